@@ -1,0 +1,61 @@
+// fields.cpp - record selection and the field list block.
+#include <cstring>
+
+#include "import/import.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char BAD_FIELD[] = "***Bad Field***";
+
+void put16(uint8_t *p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Gives up a partly built block: the host receives no block.
+uint16_t discard(uint16_t block) {
+  (void)GlobalFree(block);
+  return 0;
+}
+
+} // namespace
+
+QZ_EXPORT int16_t SETIMPORTRECORD(int16_t n) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen()) return 0;
+  auto row = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstRow) + static_cast<uint16_t>(n));
+  s.recordSelected = true;
+  if (row == s.currentRow) return row; // already selected: nothing is read
+  s.currentRow = row;
+  // The text is not used: the read moves the reader forward to the row, so
+  // that the field reads that follow go on without a rewind.
+  return wksScanOne(s.pWks, s.rangeFirstCol, row, "%s", s.cellText);
+}
+
+QZ_EXPORT uint16_t GETIMPORTFIELDS() {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen()) return 0;
+  uint16_t block = GlobalAlloc(GHND, FIELDLIST_HEADER);
+  if (block == 0) return 0;
+  uint32_t k = 0;
+  for (int32_t c = s.rangeFirstCol; c <= s.rangeLastCol; ++c, ++k) {
+    uint16_t grown = GlobalReAlloc(block, FIELDLIST_HEADER + FIELDENTRY_SIZE * (k + 1), GHND);
+    if (grown == 0) return discard(block);
+    block = grown;
+    auto *list = static_cast<uint8_t *>(GlobalLock(block));
+    if (!list) return discard(block);
+    uint8_t *entry = list + FIELDLIST_HEADER + FIELDENTRY_SIZE * k;
+    put16(entry, static_cast<uint16_t>(k));
+    put16(entry + 2, 0);
+    if (wksScanOne(s.pWks, static_cast<int16_t>(c), s.rangeFirstRow, "%s", s.cellText) != 1)
+      std::strcpy(s.cellText, BAD_FIELD);
+    // The cut comes before the apostrophe prefix is dropped.
+    s.cellText[FIELD_NAME_MAX] = 0;
+    const char *name = s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText;
+    std::memcpy(entry + 4, name, std::strlen(name) + 1); // at most 20 bytes
+    put16(list, static_cast<uint16_t>(k + 1));
+    (void)GlobalUnlock(block);
+  }
+  return block;
+}

@@ -1,0 +1,53 @@
+// getstring.cpp - a field as text: the reader's "%s" text, or for a number
+// in a date or time format its date and time of day; fitted to the host's
+// buffer, the apostrophe prefix dropped, converted from OEM to ANSI.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "import/import.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Renders a date or time number into text (cellText): the date, a blank and
+// the time of day "%d:%.2d", each piece only when it is not 0.
+void renderSerial(char *text, size_t size, int32_t serial, double value) {
+  text[0] = 0;
+  if (serial != 0) SERIALTOTEXT(serial, text);
+  double m, hour, minute;
+  TIMEOFDAY(value, &m, &hour, &minute);
+  if (m == 0.0) return;
+  size_t len = std::strlen(text);
+  if (len) text[len++] = ' ';
+  // hour is 0..24 and minute 0..59 here: both convert exactly.
+  std::snprintf(text + len, size - len, "%d:%.2d", static_cast<int16_t>(std::trunc(hour)),
+                static_cast<int16_t>(std::trunc(m - 60.0 * hour)));
+}
+
+} // namespace
+
+QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen() || !s.recordSelected) {
+    if (buffer && length) buffer[0] = 0;
+    return 0;
+  }
+  importReadField(field, "***");
+  // A length of 0 leaves no room even for the NUL: the field is read, but
+  // nothing is written.
+  bool room = buffer && length;
+  if (s.cellText[0] == 0) {
+    if (room) buffer[0] = 0;
+    return 1;
+  }
+  int32_t serial;
+  double value;
+  GETCELLSERIAL(s.pWks, &serial, &value);
+  if (serial != 0 || value != 0.0) renderSerial(s.cellText, sizeof s.cellText, serial, value);
+  if (!room) return 1;
+  if (std::strlen(s.cellText) > static_cast<size_t>(length - 1)) s.cellText[length - 1] = 0;
+  std::strcpy(buffer, s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText);
+  OemToAnsi(buffer, buffer);
+  return 1;
+}

@@ -1,0 +1,65 @@
+// import.h - the import filter: the one open import that every export shares,
+// the field list block, serial day numbers and the field converters.
+#ifndef QZNV_IMPORT_H
+#define QZNV_IMPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "import/qznv-wks.h"
+#include "worksheet/wks.h"
+
+// The layouts that the host fixes.
+static_assert(sizeof(HOSTDATE) == 6);
+static_assert(offsetof(HOSTDATE, year) == 0 && offsetof(HOSTDATE, month) == 2 &&
+              offsetof(HOSTDATE, day) == 3 && offsetof(HOSTDATE, minutes) == 4);
+static_assert(sizeof(FIELDENTRY) == 24);
+static_assert(offsetof(FIELDENTRY, fieldNo) == 0 && offsetof(FIELDENTRY, reserved) == 2 &&
+              offsetof(FIELDENTRY, name) == 4);
+static_assert(offsetof(FIELDLIST, count) == 0 && offsetof(FIELDLIST, entry) == 2);
+static_assert(std::is_standard_layout_v<HOSTDATE> && std::is_standard_layout_v<FIELDLIST>);
+
+constexpr uint32_t FIELDLIST_HEADER = 2;
+constexpr uint32_t FIELDENTRY_SIZE = 24;
+constexpr int FIELD_NAME_MAX = 19;
+
+// The one open import.
+struct IMPORTSTATE {
+  WKSFILE wks;              // the worksheet record that WKSOPEN fills in
+  WKSFILE *pWks;            // what WKSOPEN returned at the last IMPORTOPEN
+  int16_t rangeFirstCol;    // the "Database" range; its first row holds the
+  int16_t rangeFirstRow;    // field names, and record n is row rangeFirstRow + n
+  int16_t rangeLastCol;
+  int16_t rangeLastRow;
+  int16_t currentRow;       // row of the record selected last; -1 at load
+  char cellText[500];       // the text of the last field read
+  bool fileOpen;            // the worksheet file is open (between a good
+                            // WKSOPEN and its WKSCLOSE)
+  bool recordSelected;      // SETIMPORTRECORD has been called since load
+};
+extern IMPORTSTATE importState;
+
+// The export prototypes come from qznv-wks.h; every one has C linkage.
+
+// True when the reading exports may read through pWks.
+[[nodiscard]] bool importIsOpen();
+
+// ---- serial day numbers --------------------------------------------------------------
+// The serial and real value of the current record when it is a number in a
+// date or time format; (0, 0.0) otherwise.
+void GETCELLSERIAL(const WKSFILE *wks, int32_t *serial, double *value);
+// Minutes since midnight, hour and minute of the fraction of value.
+void TIMEOFDAY(double value, double *minutes, double *hour, double *minute);
+// Year, month and day of a serial day number (day 0 is 30 December 1899).
+void SERIALTODATE(int32_t serial, int16_t *year, int16_t *month, int16_t *day);
+// "%02d/%02d/%04d" of month, day and year; text needs 21 bytes.
+void SERIALTOTEXT(int32_t serial, char *text);
+// True when the low 7 bits of a format byte name a date or time format.
+[[nodiscard]] bool isDateFormat(uint8_t format);
+
+// Reads field of the current record as text into cellText with "%s"; the
+// placeholder replaces the text when the read fails. Returns the reader's result.
+int16_t importReadField(int16_t field, const char *placeholder);
+
+#endif // QZNV_IMPORT_H

@@ -1,0 +1,67 @@
+// open.cpp - the one open import, and the doors in and out of it.
+#include <cstring>
+
+#include "import/import.h"
+#include "platform/platform.h"
+
+IMPORTSTATE importState = {
+    {},      // the worksheet record, zero-filled
+    nullptr, // pWks
+    0, 0, 0, 0,
+    -1,      // currentRow: no record selected since load
+    {},
+    false,
+    false,
+};
+
+bool importIsOpen() { return importState.fileOpen && importState.pWks; }
+
+int16_t importReadField(int16_t field, const char *placeholder) {
+  IMPORTSTATE &s = importState;
+  auto column = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstCol) + static_cast<uint16_t>(field));
+  int16_t r = wksScanOne(s.pWks, column, s.currentRow, "%s", s.cellText);
+  if (r != 1) std::strcpy(s.cellText, placeholder);
+  return r;
+}
+
+QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
+  IMPORTSTATE &s = importState;
+  // One import at a time: a file still open from an earlier import is closed
+  // first, so that its handle does not leak.
+  if (s.fileOpen) {
+    s.fileOpen = false;
+    (void)WKSCLOSE(&s.wks);
+  }
+  s.pWks = WKSOPEN(&s.wks, fileName);
+  if (!s.pWks) {
+    QzReportError(QZ_MSG_CANNOT_OPEN, fileName);
+    return 0;
+  }
+  s.fileOpen = true;
+  int16_t found = WKSRANG(s.pWks, "Database", &s.rangeFirstCol, &s.rangeFirstRow,
+                          &s.rangeLastCol, &s.rangeLastRow);
+  if (found == -1) {
+    QzReportError(QZ_MSG_NO_DATABASE, fileName);
+    s.fileOpen = WKSCLOSE(s.pWks) != 0; // a refused close leaves the file open
+    return 0;
+  }
+  // A seek or read error during the search counts as found: the toolkit has
+  // shown it, and the bounds hold what the search left in them.
+  return static_cast<int16_t>(static_cast<uint16_t>(s.rangeLastRow) -
+                              static_cast<uint16_t>(s.rangeFirstRow));
+}
+
+QZ_EXPORT int16_t IMPORTCLOSE() {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen()) return 0; // nothing open: nothing to close
+  int16_t r = WKSCLOSE(s.pWks);
+  if (r == 0) s.fileOpen = false; // a refused close leaves the file open
+  return r;
+}
+
+QZ_EXPORT int16_t GETIMPORTEXCLUSIONS(int16_t, int16_t *count) {
+  if (count) *count = 0;
+  return 1;
+}
+
+QZ_EXPORT int16_t WEP(int16_t) { return 1; }

@@ -1,0 +1,119 @@
+// file.cpp - worksheet files: 16-bit handles over read-only descriptors, each
+// with a block buffer of its own so that one read per record is a copy, not a
+// system call. The logical position is kept exactly across reads and seeks.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/state.h"
+
+namespace {
+
+constexpr int MAX_FILES = 8;        // the library holds one file; hosts and tests a few
+constexpr size_t BLOCK = 64 * 1024; // one system read fills this much
+
+struct OpenFile {
+  int fd;            // -1 when the slot is free
+  int64_t position;  // the logical file position
+  int64_t bufStart;  // file offset of buf[0]
+  size_t bufLen;     // valid bytes in buf
+  uint8_t buf[BLOCK];
+};
+
+// Zero-initialised: fd 0 in a free slot is told apart by inUse.
+OpenFile files[MAX_FILES];
+bool inUse[MAX_FILES];
+int openCount;
+
+OpenFile *lookup(int16_t h) {
+  if (h < 1 || h > MAX_FILES || !inUse[h - 1]) return nullptr;
+  return &files[h - 1];
+}
+
+} // namespace
+
+namespace win {
+
+int16_t _lopen(const char *path, int16_t mode) {
+  if (!path || (mode & 0xFF) != OF_READ) return HFILE_ERROR;
+  int slot = 0;
+  while (slot < MAX_FILES && inUse[slot]) ++slot;
+  if (slot == MAX_FILES) return HFILE_ERROR;
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) { // as on Windows, a folder is no file
+    ::close(fd);
+    return HFILE_ERROR;
+  }
+  OpenFile &f = files[slot];
+  f.fd = fd;
+  f.position = 0;
+  f.bufStart = 0;
+  f.bufLen = 0;
+  inUse[slot] = true;
+  ++openCount;
+  return static_cast<int16_t>(slot + 1);
+}
+
+uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
+  OpenFile *f = lookup(h);
+  if (!f) return READ_ERROR;
+  auto *out = static_cast<uint8_t *>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    if (f->position >= f->bufStart && f->position < f->bufStart + static_cast<int64_t>(f->bufLen)) {
+      size_t at = static_cast<size_t>(f->position - f->bufStart);
+      size_t n = f->bufLen - at;
+      if (n > count - done) n = count - done;
+      std::memcpy(out + done, f->buf + at, n);
+      done += n;
+      f->position += static_cast<int64_t>(n);
+      continue;
+    }
+    ssize_t got;
+    do {
+      got = ::pread(f->fd, f->buf, BLOCK, f->position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      f->bufLen = 0;
+      return done ? static_cast<uint16_t>(done) : READ_ERROR;
+    }
+    f->bufStart = f->position;
+    f->bufLen = static_cast<size_t>(got);
+    if (got == 0) break; // end of file
+  }
+  return static_cast<uint16_t>(done);
+}
+
+int32_t _llseek(int16_t h, int32_t offset, int16_t origin) {
+  OpenFile *f = lookup(h);
+  if (!f || platformFault(FAULT_SEEK)) return -1;
+  int64_t target;
+  if (origin == SEEK_FROM_START) target = offset;
+  else if (origin == SEEK_FROM_CURRENT) target = f->position + offset;
+  else return -1;
+  if (target < 0 || target > INT32_MAX) return -1;
+  f->position = target;
+  return static_cast<int32_t>(target);
+}
+
+int16_t _lclose(int16_t h) {
+  OpenFile *f = lookup(h);
+  if (!f) return HFILE_ERROR;
+  if (platformFault(FAULT_CLOSE)) return HFILE_ERROR; // the file stays open
+  ::close(f->fd);
+  inUse[h - 1] = false;
+  --openCount;
+  return 0;
+}
+
+} // namespace win
+
+int platformOpenFileCount() { return openCount; }

@@ -1,0 +1,94 @@
+// platform.h - the services that stand in for the Windows 3.x KERNEL, USER
+// and KEYBOARD functions and for the host's utility library. Only this folder
+// knows what stands behind them; the reader and the exports call nothing else.
+#ifndef QZNV_PLATFORM_H
+#define QZNV_PLATFORM_H
+
+#include <cstdint>
+
+#include "import/qznv-wks.h" // the host-facing half: GlobalLock ... platformSetHostReport
+
+#if defined(__GNUC__)
+#define QZ_EXPORT extern "C" __attribute__((visibility("default")))
+#else
+#define QZ_EXPORT extern "C"
+#endif
+
+// ---- files -----------------------------------------------------------------
+// 16-bit handles over the system's descriptors. Reads are served from a block
+// buffer of the handle's own, so the reader's one read per record costs no
+// system call; seeks keep the logical position exact.
+namespace win {
+constexpr int16_t HFILE_ERROR = -1;
+constexpr uint16_t READ_ERROR = 0xFFFF;    // _lread's failure result
+constexpr int16_t OF_READ = 0x0000;        // low byte of the open mode
+constexpr int16_t SEEK_FROM_START = 0;
+constexpr int16_t SEEK_FROM_CURRENT = 1;
+
+// Opens an existing file for reading only. Returns a handle or HFILE_ERROR.
+[[nodiscard]] int16_t _lopen(const char *path, int16_t mode);
+// Reads up to count bytes at the current position. Returns the count read
+// (short at the end of the file) or READ_ERROR.
+[[nodiscard]] uint16_t _lread(int16_t file, void *buffer, uint16_t count);
+// Moves the position; origin SEEK_FROM_START or SEEK_FROM_CURRENT. Returns
+// the new position, or a negative number on failure.
+int32_t _llseek(int16_t file, int32_t offset, int16_t origin);
+// Closes the handle. Returns 0, or HFILE_ERROR when it was not open.
+int16_t _lclose(int16_t file);
+} // namespace win
+
+// ---- global memory blocks ----------------------------------------------------
+constexpr uint16_t GMEM_MOVEABLE = 0x0002;
+constexpr uint16_t GMEM_ZEROINIT = 0x0040;
+constexpr uint16_t GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// Allocates a block of size bytes. Returns its handle, 0 on failure.
+[[nodiscard]] uint16_t GlobalAlloc(uint16_t flags, uint32_t size);
+// Resizes a block; with GMEM_ZEROINIT the bytes gained are 0. Returns the
+// block's handle (the same one), 0 on failure with the block left as it was.
+[[nodiscard]] uint16_t GlobalReAlloc(uint16_t block, uint32_t size, uint16_t flags);
+
+// ---- user interface ------------------------------------------------------------
+using HWND = void *;
+constexpr uint16_t MB_OK = 0x0000;
+constexpr uint16_t MB_ICONINFORMATION = 0x0040;
+// Hands caption and text to the message sink and returns at once (IDOK).
+int16_t MessageBox(HWND owner, const char *text, const char *caption, uint16_t style);
+// There are no windows: always null.
+HWND GetActiveWindow();
+
+// ---- the host's utility library, ordinal 214 ----------------------------------
+void QzReportError(int16_t message, const char *fileName);
+
+// ---- data segment ----------------------------------------------------------------
+// Sets up the local heap of the data segment; nothing to do here. Returns 1.
+int16_t LocalInit(uint16_t segment, uint16_t start, uint16_t end);
+
+// ---- text ---------------------------------------------------------------------------
+// Compares two NUL-terminated texts without regard to the case of A..Z.
+// Returns <0, 0 or >0 as a is less than, equal to or greater than b.
+int lstrcmpi(const char *a, const char *b);
+// Converts text from code page 437 to Windows-1252, one byte for one byte;
+// source and destination may be the same buffer.
+void OemToAnsi(const char *source, char *destination);
+// The Windows-1252 byte that a code page 437 byte becomes.
+uint8_t oemToAnsiByte(uint8_t oem);
+
+// ---- fault injection, for the tests --------------------------------------------
+// Makes the countdown-th next call of the named service fail (1 = the next
+// call). A countdown of 0 clears it.
+enum PlatformFault : int {
+  FAULT_SEEK,
+  FAULT_CLOSE,
+  FAULT_ALLOC,
+  FAULT_REALLOC,
+  FAULT_LOCK,
+  FAULT_COUNT
+};
+void platformInjectFault(PlatformFault fault, int countdown);
+// Number of files open through _lopen and not yet closed.
+int platformOpenFileCount();
+// Number of memory blocks allocated and not yet freed.
+int platformBlockCount();
+
+#endif // QZNV_PLATFORM_H

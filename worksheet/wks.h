@@ -1,0 +1,168 @@
+// wks.h - the worksheet reader: a forward reader of Lotus 1-2-3 WKS and WK1
+// files. It opens and validates a worksheet, reads it record by record with a
+// look-ahead of one record header, finds named ranges, walks the cells of a
+// row in column order, decodes them, and reads a row's cells into typed
+// destinations under a directive string. Every error is shown where it is
+// raised (wkser) and left in the handle's error field.
+#ifndef QZNV_WKS_H_READER
+#define QZNV_WKS_H_READER
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// ---- record types ------------------------------------------------------------------
+constexpr uint16_t WKS_BOF = 0;
+constexpr uint16_t WKS_EOF = 1;
+constexpr uint16_t WKS_RANGE = 11;
+constexpr uint16_t WKS_INTEGER = 13;
+constexpr uint16_t WKS_NUMBER = 14;
+constexpr uint16_t WKS_LABEL = 15;
+constexpr uint16_t WKS_FORMULA = 16;
+constexpr uint16_t WKS_STRING = 51;
+constexpr uint16_t WKS_RANGE2 = 71;
+
+constexpr uint16_t WKS_VERSION_WKS = 0x0404;
+constexpr uint16_t WKS_VERSION_WK1 = 0x0406;
+
+// The body buffer: the longest body that fits (2063 bytes) and the next
+// record's 4-byte header, which is read in the same system read.
+constexpr int WKS_HEADER = 4;
+constexpr int WKS_MAX_BODY = 2063;
+constexpr int WKS_BUFFER = WKS_MAX_BODY + WKS_HEADER;
+static_assert(WKS_BUFFER == 2067);
+
+// A decoded text: at most 240 characters and the NUL.
+constexpr int WKS_TEXT = 241;
+
+// ---- toolkit error codes that this library raises --------------------------------
+constexpr int16_t WKS_ERR_CLOSE = 25;     // "WKSCLOSE: Error closing file"
+constexpr int16_t WKS_ERR_READ = 27;      // "WKSNEXTR: Read Error"
+constexpr int16_t WKS_ERR_RANGSEEK = 28;  // "WKSRANG: lseek Error"
+constexpr int16_t WKS_ERR_SCANSEEK = 35;  // "WSCANF: lseek Error"
+constexpr int16_t WKS_ERR_UNSORTED = 36;  // "WKSNEXTC: Lotus Worksheet Unsorted"
+constexpr int16_t WKS_ERR_NONAME = 37;    // "WKSOPEN: Both worksheet names are empty"
+constexpr int16_t WKS_ERR_OPEN = 38;      // "WKSOPEN: Error opening file"
+constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
+
+// The handle of an open worksheet. The caller owns the storage; the reader
+// allocates nothing and keeps no other state.
+struct WKSFILE {
+  int16_t hFile;    // the open worksheet file
+  char mode;        // 'r' once open for reading
+  int16_t error;    // code of the last error raised on this handle; 0 = none
+  uint8_t *pNext;   // where the next record's header stands in body; null
+                    // when no header is held in the buffer (after a record
+                    // too long for it)
+  int16_t lastCol;  // position of the last cell record moved past
+  int16_t lastRow;
+  int16_t ahead;    // bytes of look-ahead header held: 0 before the first
+                    // read after opening or a rewind, 4 after it
+  uint16_t recType; // the current record
+  uint16_t recLen;
+  uint8_t body[WKS_BUFFER]; // its body, followed by the next header
+};
+static_assert(std::is_standard_layout_v<WKSFILE>);
+
+// A decoded cell.
+struct WKSVALUE {
+  int16_t intValue;      // 'i': the value; 'f': the formula code length
+  double realValue;      // 'd', 'f': the value
+  char text[WKS_TEXT];   // 's', 'g', 't': the text; 'f': the code bytes
+  char kind;             // 'i', 'd', 's', 'f', 't', 'g' or ' '
+};
+
+// ---- reading a field of a record body ---------------------------------------------
+// Every value taken from a record goes through these: a byte outside the
+// current body (at or past recLen, or past the buffer) reads as 0.
+[[nodiscard]] inline uint8_t wksByte(const WKSFILE *wks, unsigned offset) {
+  return offset < wks->recLen && offset < sizeof wks->body ? wks->body[offset] : 0;
+}
+[[nodiscard]] inline uint16_t wksU16(const WKSFILE *wks, unsigned offset) {
+  return static_cast<uint16_t>(wksByte(wks, offset) | wksByte(wks, offset + 1) << 8);
+}
+[[nodiscard]] inline int16_t wksI16(const WKSFILE *wks, unsigned offset) {
+  return static_cast<int16_t>(wksU16(wks, offset));
+}
+// The 8-byte IEEE real at offset, little-endian.
+[[nodiscard]] double wksReal(const WKSFILE *wks, unsigned offset);
+// The type of the record whose header is held at pNext; -1 when none is held.
+[[nodiscard]] int32_t wksNextType(const WKSFILE *wks);
+// True for the five cell record types.
+[[nodiscard]] constexpr bool wksIsCell(uint16_t type) {
+  return type == WKS_INTEGER || type == WKS_NUMBER || type == WKS_LABEL ||
+         type == WKS_FORMULA || type == WKS_STRING;
+}
+// Copies the NUL-terminated text at body offset 5 of the current record into
+// text (WKS_TEXT bytes), cut at the end of the body and at 240 characters.
+void wksCopyText(const WKSFILE *wks, char *text);
+
+// ---- errors ------------------------------------------------------------------------
+// Shows "\n*** WKS error %d - %s\n" in a message box and returns code.
+int16_t wkser(int16_t code);
+// The text of a code; codes outside 1..40 get "wkser: invalid error value".
+[[nodiscard]] const char *wksErrorText(int16_t code);
+// Raises an error on a handle: stores the code in error, then shows it.
+int16_t wksRaise(WKSFILE *wks, int16_t code);
+
+// ---- the record reader -------------------------------------------------------------
+// Opens the named file read-only into storage and checks its BOF record.
+// Returns storage with the BOF record current, or null.
+WKSFILE *WKSOPEN(WKSFILE *storage, const char *fileName);
+// Makes the next record current. 0; -1 when it is the EOF record; 27.
+int16_t WKSNEXTR(WKSFILE *wks);
+// Finds the last range-name record named name (any case) before the first
+// cell. 0 found (bounds written), -1 not found, 28 seek error, 27 read error.
+int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
+                int16_t *endCol, int16_t *endRow);
+// Closes the file. 0, or 25.
+int16_t WKSCLOSE(WKSFILE *wks);
+
+// ---- the cell cursor ---------------------------------------------------------------
+// Moves to the next cell record. 0; -1 at the EOF record; 36 (the cell lies
+// before the last cell passed; the cursor stands on it); 27.
+int16_t WKSNEXTC(WKSFILE *wks);
+// Rewinds to the first cell when (column, row) lies at or before the last
+// cell passed. False when the seek failed (35) or the file has no cell.
+[[nodiscard]] bool wksRewind(WKSFILE *wks, int16_t column, int16_t row);
+// Outcomes of wksSeekCell besides a positive error code.
+constexpr int16_t WKS_FOUND = 0;    // the cursor stands on the cell
+constexpr int16_t WKS_END = -1;     // the cursor stands on the EOF record
+constexpr int16_t WKS_MISSING = -2; // the cursor stands on the next cell after it
+// Moves forward to (column, row). WKS_FOUND, WKS_MISSING, WKS_END or an error.
+int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row);
+
+// ---- cell values -------------------------------------------------------------------
+// Decodes the current record. 0 for a cell record, 1 (kind ' ') otherwise.
+int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double *realValue,
+                      char *text);
+// Formats x as decimal text within width characters (the point not counted):
+// the integer part, a point, up to 9 rounded fraction digits without
+// trailing zeros. destination needs width + 2 bytes, and at least 23.
+void wksFormatReal(double x, int16_t width, char *destination);
+constexpr int WKS_REAL_TEXT = 23; // "-2147483648" + "." + 9 digits, and more
+
+// ---- the formatted cell reader -----------------------------------------------------
+// Reads the cells of one row under a directive string into the destinations
+// that follow it. Returns the number of values stored, or -1 when the first
+// directive's cell lies after the last cell of the file.
+int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
+               const char *directives, ...);
+// WSCANF with one directive and one destination, column and row by value.
+int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                   void *destination);
+
+// The destination slots, one per destination type.
+struct WKSDEST {
+  int16_t *pShort;
+  int16_t *pInt;
+  int32_t *pLong;
+  uint16_t *pUShort;
+  uint16_t *pUInt;
+  uint32_t *pULong;
+  float *pFloat;
+  double *pDouble;
+  char *pText;
+};
+
+#endif // QZNV_WKS_H_READER

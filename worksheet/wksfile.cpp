@@ -1,0 +1,157 @@
+// wksfile.cpp - opening a worksheet, the record reader with its one-header
+// look-ahead, the range-name search, and closing.
+#include <cstring>
+#include <limits>
+
+#include "platform/platform.h"
+#include "worksheet/wks.h"
+
+static_assert(std::numeric_limits<double>::is_iec559);
+
+namespace {
+
+// _lopen's mode word: read access in compatibility sharing mode.
+constexpr int16_t OPEN_MODE = static_cast<int16_t>(0x8000);
+// The first read after opening or a rewind: the BOF header, its 2-byte body
+// and the next header.
+constexpr int FIRST_READ = WKS_HEADER + 2 + WKS_HEADER;
+
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+} // namespace
+
+double wksReal(const WKSFILE *wks, unsigned offset) {
+  uint64_t bits = 0;
+  for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wksByte(wks, offset + i)) << (8 * i);
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+int32_t wksNextType(const WKSFILE *wks) {
+  if (wks->ahead <= 0 || !wks->pNext) return -1;
+  return le16(wks->pNext);
+}
+
+void wksCopyText(const WKSFILE *wks, char *text) {
+  unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
+  unsigned n = 0;
+  for (unsigned at = 5; at < end && n < WKS_TEXT - 1 && wks->body[at] != 0; ++at)
+    text[n++] = static_cast<char>(wks->body[at]);
+  text[n] = 0;
+}
+
+WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
+  if (!fileName || fileName[0] == 0) {
+    wksRaise(wks, WKS_ERR_NONAME);
+    return nullptr;
+  }
+  wks->lastCol = 0;
+  wks->lastRow = 0;
+  wks->ahead = 0;
+  wks->hFile = win::_lopen(fileName, OPEN_MODE);
+  if (wks->hFile == win::HFILE_ERROR) {
+    wksRaise(wks, WKS_ERR_OPEN);
+    return nullptr;
+  }
+  wks->mode = 'r';
+  if (WKSNEXTR(wks) != 0) { // a read error (27, shown) or an EOF record (no message)
+    (void)win::_lclose(wks->hFile);
+    return nullptr;
+  }
+  uint16_t version = wksU16(wks, 0);
+  if (wks->recType == WKS_BOF && wks->recLen == 2 &&
+      (version == WKS_VERSION_WKS || version == WKS_VERSION_WK1)) {
+    wks->error = 0;
+    return wks;
+  }
+  wksRaise(wks, WKS_ERR_NOTWKS);
+  (void)win::_lclose(wks->hFile);
+  return nullptr;
+}
+
+// Each call makes the next record current and reads the header of the one
+// after it in the same read. Bytes that a short read did not deliver are set
+// to 0, so nothing left from an earlier record can pass for this one; a short
+// read is sound only at the EOF record or when the bytes read reach through
+// the type of the next header and that type is EOF.
+int16_t WKSNEXTR(WKSFILE *wks) {
+  uint32_t wanted; // bytes that this read asks for
+  uint32_t got;    // bytes it delivered
+  uint32_t fresh;  // of them, bytes that landed in body
+  if (wks->ahead > 0) {
+    // After a record too long for the buffer the next header was skipped
+    // with the rest of the body: nothing is held until a rewind.
+    if (!wks->pNext) return wksRaise(wks, WKS_ERR_READ);
+    if (wksIsCell(wks->recType)) {
+      wks->lastCol = wksI16(wks, 1);
+      wks->lastRow = wksI16(wks, 3);
+    }
+    wks->recType = le16(wks->pNext);
+    wks->recLen = le16(wks->pNext + 2);
+    wanted = wks->recLen + static_cast<uint32_t>(WKS_HEADER);
+    uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
+    uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
+    got = r == win::READ_ERROR ? 0 : r;
+    std::memset(wks->body + got, 0, n - got);
+    fresh = got;
+  } else {
+    // The first read fills the header and the body behind it in one piece.
+    uint8_t frame[FIRST_READ] = {0, 0, 2, 0}; // recLen preset to the BOF's 2
+    wanted = FIRST_READ;
+    uint16_t r = win::_lread(wks->hFile, frame, FIRST_READ);
+    got = r == win::READ_ERROR ? 0 : r;
+    wks->recType = le16(frame);
+    wks->recLen = le16(frame + 2);
+    std::memcpy(wks->body, frame + WKS_HEADER, FIRST_READ - WKS_HEADER);
+    fresh = got > WKS_HEADER ? got - WKS_HEADER : 0;
+  }
+  if (wanted > WKS_BUFFER) // skip the rest of the body and the next header
+    win::_llseek(wks->hFile, static_cast<int32_t>(wanted - WKS_BUFFER), win::SEEK_FROM_CURRENT);
+  wks->ahead = WKS_HEADER;
+  bool fits = wks->recLen <= WKS_MAX_BODY;
+  wks->pNext = fits ? wks->body + wks->recLen : nullptr;
+
+  bool sound = got == wanted || wks->recType == WKS_EOF ||
+               (fits && fresh >= wks->recLen + 2u && le16(wks->pNext) == WKS_EOF);
+  if (!sound) return wksRaise(wks, WKS_ERR_READ);
+  wks->error = 0;
+  return wks->recType == WKS_EOF ? -1 : 0;
+}
+
+int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
+                int16_t *endCol, int16_t *endRow) {
+  if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0)
+    return wksRaise(wks, WKS_ERR_RANGSEEK);
+  wks->lastCol = 0;
+  wks->lastRow = 0;
+  wks->ahead = 0;
+  if (WKSNEXTR(wks) != 0) return wks->error;
+  int matches = 0;
+  for (;;) {
+    if (wks->recType == WKS_EOF || wksIsCell(wks->recType)) break;
+    if (WKSNEXTR(wks) > 0) return wks->error;
+    if (wks->recType != WKS_RANGE && wks->recType != WKS_RANGE2) continue;
+    char rangeName[17]; // the 16-byte name field, which need not hold a NUL
+    unsigned n = 0;
+    while (n < 16 && wksByte(wks, n) != 0) {
+      rangeName[n] = static_cast<char>(wksByte(wks, n));
+      ++n;
+    }
+    rangeName[n] = 0;
+    if (lstrcmpi(rangeName, name) != 0) continue;
+    *startCol = wksI16(wks, 16);
+    *startRow = wksI16(wks, 18);
+    *endCol = wksI16(wks, 20);
+    *endRow = wksI16(wks, 22);
+    ++matches;
+  }
+  wks->error = 0;
+  return matches > 0 ? 0 : -1;
+}
+
+int16_t WKSCLOSE(WKSFILE *wks) {
+  if (win::_lclose(wks->hFile) == win::HFILE_ERROR) return wksRaise(wks, WKS_ERR_CLOSE);
+  wks->error = 0;
+  return 0;
+}

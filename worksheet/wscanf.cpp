@@ -1,0 +1,264 @@
+// wscanf.cpp - the formatted cell reader: one directive per column of a row,
+// each cell converted to its directive's destination, in the manner of a
+// formatted scan.
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "worksheet/wks.h"
+
+namespace {
+
+// The reader's working state, one instance for the library. Each call sets
+// up the two cursors afresh; the slots and the decoded value keep their
+// contents from one call to the next.
+va_list *scanArgs;    // the call's destination pointers; null between calls
+const char *scanDirs; // where the search for the next directive goes on
+char scanLetter;      // the current directive letter
+char scanSize;        // ' ', 'h' or 'l'
+WKSVALUE scanValue;   // the decoded value of the cell being read
+WKSDEST scanDest;     // the nine destination slots
+
+enum Slot { S_SHORT, S_INT, S_LONG, S_USHORT, S_UINT, S_ULONG, S_FLOAT, S_DOUBLE, S_TEXT, S_NONE };
+
+bool isDirectiveLetter(char c) { return c && std::strchr("dDiIuUoOxXefcsnp*", c) != nullptr; }
+
+// The slot that the current letter and size take.
+Slot slotOf(char letter, char size) {
+  switch (letter) {
+  case 'd': case 'i': return size == 'h' ? S_SHORT : size == 'l' ? S_LONG : S_INT;
+  case 'D': case 'I': return S_LONG;
+  case 'u': return size == 'h' ? S_USHORT : size == 'l' ? S_ULONG : S_UINT;
+  case 'U': return S_ULONG;
+  case 'o': case 'x': return S_UINT;
+  case 'O': case 'X': return S_ULONG;
+  case 'e': case 'f': return size == 'l' ? S_DOUBLE : S_FLOAT;
+  case 'c': case 's': return S_TEXT;
+  default: return S_NONE; // n, p, *
+  }
+}
+
+// Finds the next directive: it opens at '%' or a newline and ends at the
+// first directive letter; h and l set the size, anything else is ignored.
+bool wksNextDirective() {
+  while (*scanDirs && *scanDirs != '%' && *scanDirs != '\n') ++scanDirs;
+  if (*scanDirs) ++scanDirs;
+  if (!*scanDirs) return false;
+  scanSize = ' ';
+  for (char c; (c = *scanDirs) != 0;) {
+    ++scanDirs;
+    if (isDirectiveLetter(c)) {
+      scanLetter = c;
+      return true;
+    }
+    if (c == 'l' || c == 'h') scanSize = c;
+  }
+  return false; // the string ended inside a directive; scanDirs stays on its NUL
+}
+
+// Takes the next destination pointer into the slot of the current directive.
+void wksBindDest() {
+  void *p = va_arg(*scanArgs, void *);
+  switch (slotOf(scanLetter, scanSize)) {
+  case S_SHORT: scanDest.pShort = static_cast<int16_t *>(p); break;
+  case S_INT: scanDest.pInt = static_cast<int16_t *>(p); break;
+  case S_LONG: scanDest.pLong = static_cast<int32_t *>(p); break;
+  case S_USHORT: scanDest.pUShort = static_cast<uint16_t *>(p); break;
+  case S_UINT: scanDest.pUInt = static_cast<uint16_t *>(p); break;
+  case S_ULONG: scanDest.pULong = static_cast<uint32_t *>(p); break;
+  case S_FLOAT: scanDest.pFloat = static_cast<float *>(p); break;
+  case S_DOUBLE: scanDest.pDouble = static_cast<double *>(p); break;
+  case S_TEXT: scanDest.pText = static_cast<char *>(p); break;
+  case S_NONE: break;
+  }
+}
+
+// Integer values go out through the current slot; an unsigned slot gets the
+// bits that the signed letter of its width stores.
+void store16(uint16_t bits) {
+  switch (slotOf(scanLetter, scanSize)) {
+  case S_SHORT: *scanDest.pShort = static_cast<int16_t>(bits); break;
+  case S_INT: *scanDest.pInt = static_cast<int16_t>(bits); break;
+  case S_USHORT: *scanDest.pUShort = bits; break;
+  case S_UINT: *scanDest.pUInt = bits; break;
+  default: break;
+  }
+}
+
+void store32(uint32_t bits) {
+  if (slotOf(scanLetter, scanSize) == S_LONG) *scanDest.pLong = static_cast<int32_t>(bits);
+  else *scanDest.pULong = bits;
+}
+
+bool is16(Slot s) { return s == S_SHORT || s == S_INT || s == S_USHORT || s == S_UINT; }
+
+// A real truncated toward zero to 64 bits. NaN gives 0; a value beyond the
+// 64-bit range gives the nearest 64-bit limit.
+int64_t truncate64(double r) {
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775808.0) return INT64_MAX;
+  if (r < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(r);
+}
+
+// The nearest 4-byte real, as IEEE rounding gives it, without converting a
+// value beyond the float range (which the language leaves undefined).
+float nearestFloat(double r) {
+  constexpr double overflow = static_cast<double>(FLT_MAX) + 0x1p103; // half an ulp above
+  if (r >= overflow) return HUGE_VALF;
+  if (r <= -overflow) return -HUGE_VALF;
+  if (r > FLT_MAX) return FLT_MAX;
+  if (r < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(r);
+}
+
+// The text-to-integer conversion: blanks and tabs skipped, an optional sign,
+// digits up to the first other character; no overflow check, the value wraps.
+uint32_t textToInt(const char *t) {
+  while (*t == ' ' || *t == '\t') ++t;
+  bool negative = *t == '-';
+  if (*t == '-' || *t == '+') ++t;
+  uint32_t v = 0;
+  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
+  return negative ? 0u - v : v;
+}
+
+void storeReal(double r) {
+  if (slotOf(scanLetter, scanSize) == S_DOUBLE) *scanDest.pDouble = r;
+  else *scanDest.pFloat = nearestFloat(r);
+}
+
+void storeText(const char *t) {
+  size_t n = std::strlen(t);
+  if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
+  std::memcpy(scanDest.pText, t, n);
+  scanDest.pText[n] = 0;
+}
+
+// Stores the empty value of the current directive.
+void wksStoreEmpty() {
+  Slot s = slotOf(scanLetter, scanSize);
+  if (scanLetter == 'c') *scanDest.pText = ' ';
+  else if (s == S_TEXT) *scanDest.pText = 0;
+  else if (is16(s)) store16(0);
+  else if (s == S_LONG || s == S_ULONG) store32(0);
+  else if (s == S_FLOAT || s == S_DOUBLE) storeReal(0.0);
+}
+
+// Stores a real (or an integer taken as a real) under the current directive.
+void convertReal(double r) {
+  Slot s = slotOf(scanLetter, scanSize);
+  char text[WKS_REAL_TEXT];
+  if (scanLetter == 'c' || scanLetter == 's') {
+    wksFormatReal(r, 16, text);
+    if (scanLetter == 'c') *scanDest.pText = text[0];
+    else storeText(text);
+  } else if (is16(s) || s == S_LONG || s == S_ULONG) {
+    auto bits = static_cast<uint64_t>(truncate64(r));
+    if (is16(s)) store16(static_cast<uint16_t>(bits));
+    else store32(static_cast<uint32_t>(bits));
+  } else {
+    storeReal(r);
+  }
+}
+
+// Converts scanValue to the current directive's destination. Returns
+// whether it stored a value.
+bool wksConvert() {
+  Slot s = slotOf(scanLetter, scanSize);
+  const char *t = scanValue.text;
+  switch (scanValue.kind) {
+  case 'i':
+    if (is16(s)) store16(static_cast<uint16_t>(scanValue.intValue));
+    else if (s == S_LONG || s == S_ULONG) store32(static_cast<uint32_t>(static_cast<int32_t>(scanValue.intValue)));
+    else convertReal(scanValue.intValue);
+    return true;
+  case 'd':
+  case 'f':
+    convertReal(scanValue.realValue);
+    return true;
+  case 's':
+  case 'g':
+  case 't':
+    if (scanLetter == 's') {
+      storeText(t);
+      return true;
+    }
+    // c and the numeric directives read past the first character (a label's
+    // prefix). An empty text has nothing there: they store their empty value.
+    if (t[0] == 0) {
+      if (scanValue.kind == 't') return false;
+      wksStoreEmpty();
+      return true;
+    }
+    if (scanLetter == 'c') {
+      *scanDest.pText = t[1];
+      return true;
+    }
+    if (scanValue.kind == 't') return false; // a date formula gives no number
+    if (is16(s)) store16(static_cast<uint16_t>(textToInt(t + 1)));
+    else if (s == S_LONG || s == S_ULONG) store32(textToInt(t + 1));
+    else storeReal(std::strtod(t + 1, nullptr));
+    return true;
+  default: // not a cell record
+    wksStoreEmpty();
+    return true;
+  }
+}
+
+int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
+             const char *directives, va_list *args) {
+  wks->error = 0;
+  scanArgs = args;
+  scanDirs = directives;
+  int16_t count = 0;
+  if (!wksRewind(wks, *column, *row)) return 0;
+  bool first = true;
+  while (wksNextDirective()) {
+    int16_t seek = wksSeekCell(wks, *column, *row);
+    if (seek > 0) return count;
+    if (seek == WKS_END && first) return -1;
+    first = false;
+    if (slotOf(scanLetter, scanSize) != S_NONE) {
+      wksBindDest();
+      if (!std::strchr("oOxX", scanLetter)) {
+        if (seek == WKS_FOUND) {
+          wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue,
+                        scanValue.text);
+          if (wksNextType(wks) == WKS_STRING) { // a formula's string result
+            (void)WKSNEXTR(wks);
+            wksCopyText(wks, scanValue.text);
+            scanValue.kind = 'g';
+          }
+          if (wksConvert()) ++count;
+        } else {
+          wksStoreEmpty();
+          ++count;
+        }
+      }
+    }
+    *column = static_cast<int16_t>(static_cast<uint16_t>(*column) + 1u);
+  }
+  *column = restartColumn;
+  *row = static_cast<int16_t>(static_cast<uint16_t>(*row) + 1u);
+  return count;
+}
+
+} // namespace
+
+int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
+               const char *directives, ...) {
+  va_list args;
+  va_start(args, directives);
+  int16_t result = scan(wks, column, row, restartColumn, directives, &args);
+  va_end(args);
+  scanArgs = nullptr; // the call's pointers are gone once it returns
+  return result;
+}
+
+int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                   void *destination) {
+  return WSCANF(wks, &column, &row, 0, directive, destination);
+}
