@@ -1,0 +1,236 @@
+// bench_import.cpp - the cost of reading a worksheet: the whole road through
+// the exports (fields as text, and fields through the typed readers), the
+// formatted cell reader alone and the record reader alone, each over 1024 to
+// 8192 records of 20 fields. Allocations made on the per-record path are
+// counted by the malloc family below and reported as a counter.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bench/bench_sheet.h"
+#include "import/qznv-wks.h"
+#include "worksheet/wks.h"
+
+// ---- allocation counting -----------------------------------------------------------
+// The program's own malloc family, over glibc's: every allocation of the
+// library, the benchmark and the C++ runtime passes through here.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+size_t allocations; // calls of malloc, calloc and realloc since the start
+}
+
+extern "C" void *malloc(size_t n) {
+  ++allocations;
+  return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  ++allocations;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t n) {
+  ++allocations;
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+
+namespace {
+
+// ---- the worksheets -----------------------------------------------------------------
+// One file per record count, written once to the temporary folder and
+// removed at exit.
+struct SheetFile {
+  int records = 0;
+  std::unique_ptr<wkb::TempFile> file;
+};
+SheetFile sheets[4];
+
+const char *sheetPath(int records) {
+  for (SheetFile &s : sheets) {
+    if (s.records == records) return s.file->path();
+    if (s.records == 0) {
+      s.records = records;
+      s.file = std::make_unique<wkb::TempFile>(bench::benchSheet(records));
+      return s.file->path();
+    }
+  }
+  std::abort();
+}
+
+void quietSink(const char *, const char *) {}
+
+// Counters shared by every benchmark: items per second (fields, or records
+// for the record reader), time per item and per record, and the allocations
+// made per record on the record path and per whole import (which shows that
+// the counting works: the field list is one block, grown field by field).
+void report(benchmark::State &state, int records, int64_t itemsPerImport, size_t recordAllocs,
+            size_t allAllocs) {
+  int64_t n = static_cast<int64_t>(state.iterations());
+  state.SetItemsProcessed(n * itemsPerImport);
+  state.counters["time/item"] = benchmark::Counter(static_cast<double>(n * itemsPerImport),
+                                                 benchmark::Counter::kIsRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["time/record"] = benchmark::Counter(static_cast<double>(n * records),
+                                                   benchmark::Counter::kIsRate |
+                                                       benchmark::Counter::kInvert);
+  state.counters["records"] = records;
+  state.counters["allocs/record"] =
+      static_cast<double>(recordAllocs) / static_cast<double>(n * records);
+  state.counters["allocs/import"] = static_cast<double>(allAllocs) / static_cast<double>(n);
+}
+
+// Opens the import and takes the field list (which the host frees).
+int16_t openImport(const char *path) {
+  int16_t count = IMPORTOPEN(path, 0, 0);
+  uint16_t list = GETIMPORTFIELDS();
+  if (count <= 0 || list == 0) std::abort();
+  (void)GlobalFree(list);
+  return count;
+}
+
+// ---- the whole road, every field as text --------------------------------------------
+void BM_ImportStrings(benchmark::State &state) {
+  int records = static_cast<int>(state.range(0));
+  const char *path = sheetPath(records);
+  platformSetMessageSink(quietSink);
+  char text[256];
+  size_t recordAllocs = 0;
+  size_t start = allocations;
+  for (auto _ : state) {
+    int16_t count = openImport(path);
+    size_t before = allocations;
+    for (int16_t r = 1; r <= count; ++r) {
+      SETIMPORTRECORD(r);
+      for (int16_t f = 0; f < bench::FIELDS; ++f) {
+        GETIMPORTSTRING(f, text, sizeof text);
+        benchmark::DoNotOptimize(text[0]);
+      }
+    }
+    recordAllocs += allocations - before;
+    IMPORTCLOSE();
+  }
+  report(state, records, int64_t{records} * bench::FIELDS, recordAllocs, allocations - start);
+}
+
+// ---- the whole road, every field through a typed reader -------------------------------
+void BM_ImportTyped(benchmark::State &state) {
+  int records = static_cast<int>(state.range(0));
+  const char *path = sheetPath(records);
+  platformSetMessageSink(quietSink);
+  size_t recordAllocs = 0;
+  size_t start = allocations;
+  for (auto _ : state) {
+    int16_t count = openImport(path);
+    size_t before = allocations;
+    for (int16_t r = 1; r <= count; ++r) {
+      SETIMPORTRECORD(r);
+      for (int16_t f = 0; f < bench::FIELDS; ++f) {
+        const bench::FieldRead &read = bench::fieldRead(f);
+        if (read.date) {
+          HOSTDATE date = {0, 0, 0, 0};
+          GETIMPORTDATE(f, &date, read.type);
+          benchmark::DoNotOptimize(date);
+        } else {
+          int16_t value = 0;
+          GETIMPORTINT(f, &value, read.type);
+          benchmark::DoNotOptimize(value);
+        }
+      }
+    }
+    recordAllocs += allocations - before;
+    IMPORTCLOSE();
+  }
+  report(state, records, int64_t{records} * bench::FIELDS, recordAllocs, allocations - start);
+}
+
+// ---- the formatted cell reader: one WSCANF per row ---------------------------------------
+// The destinations of one row, one per directive of bench::rowDirectives().
+struct RowValues {
+  char text[bench::FIELDS][WKS_TEXT];
+  int16_t integer[bench::FIELDS];
+  double real[bench::FIELDS];
+  void *dest[bench::FIELDS];
+};
+
+void BM_Wscanf(benchmark::State &state) {
+  int records = static_cast<int>(state.range(0));
+  const char *path = sheetPath(records);
+  platformSetMessageSink(quietSink);
+  static RowValues v;
+  for (int f = 0; f < bench::FIELDS; ++f) {
+    char k = bench::rowDirectiveKind(f);
+    v.dest[f] = k == 's' ? static_cast<void *>(v.text[f])
+                : k == 'd' ? static_cast<void *>(&v.integer[f])
+                           : static_cast<void *>(&v.real[f]);
+  }
+  static_assert(bench::FIELDS == 20);
+  void **d = v.dest;
+  const char *directives = bench::rowDirectives();
+  static WKSFILE wks;
+  size_t recordAllocs = 0;
+  size_t start = allocations;
+  for (auto _ : state) {
+    if (!WKSOPEN(&wks, path)) std::abort();
+    int16_t c1, r1, c2, r2;
+    if (WKSRANG(&wks, "Database", &c1, &r1, &c2, &r2) != 0) std::abort();
+    int16_t column = c1, row = static_cast<int16_t>(r1 + 1);
+    size_t before = allocations;
+    int64_t stored = 0;
+    while (row <= r2) {
+      stored += WSCANF(&wks, &column, &row, c1, directives, d[0], d[1], d[2], d[3], d[4], d[5],
+                       d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15], d[16],
+                       d[17], d[18], d[19]);
+    }
+    recordAllocs += allocations - before;
+    if (stored != int64_t{records} * bench::FIELDS) std::abort();
+    benchmark::DoNotOptimize(v);
+    (void)WKSCLOSE(&wks);
+  }
+  report(state, records, int64_t{records} * bench::FIELDS, recordAllocs, allocations - start);
+}
+
+// ---- the record reader: WKSNEXTR from BOF to EOF ------------------------------------------
+void BM_RecordReader(benchmark::State &state) {
+  int records = static_cast<int>(state.range(0));
+  const char *path = sheetPath(records);
+  platformSetMessageSink(quietSink);
+  static WKSFILE wks;
+  size_t recordAllocs = 0;
+  size_t start = allocations;
+  int64_t read = 0;
+  for (auto _ : state) {
+    if (!WKSOPEN(&wks, path)) std::abort();
+    size_t before = allocations;
+    read = 1; // the BOF record
+    int16_t r;
+    while ((r = WKSNEXTR(&wks)) == 0) ++read;
+    if (r != -1) std::abort();
+    ++read; // the EOF record
+    recordAllocs += allocations - before;
+    (void)WKSCLOSE(&wks);
+  }
+  report(state, records, read, recordAllocs, allocations - start);
+  state.counters["file records"] = static_cast<double>(read);
+}
+
+void recordCounts(benchmark::internal::Benchmark *b) {
+  for (int n = 1024; n <= bench::FULL_RECORDS; n *= 2) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportStrings)->Apply(recordCounts);
+BENCHMARK(BM_ImportTyped)->Apply(recordCounts);
+BENCHMARK(BM_Wscanf)->Apply(recordCounts);
+BENCHMARK(BM_RecordReader)->Apply(recordCounts);
+
+BENCHMARK_MAIN();
