@@ -1,0 +1,169 @@
+#include "writers.h"
+
+#include <vector>
+
+namespace wksimport {
+
+void appendJsonString(std::string &out, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    default:
+      if (c < 0x20) {
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 15];
+      } else {
+        out += ch;
+      }
+    }
+  }
+  out += '"';
+}
+
+namespace {
+
+// RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
+// a double quote, CR or LF is quoted, its double quotes doubled.
+class CsvWriter final : public RecordWriter {
+public:
+  explicit CsvWriter(Output &out) : out_(out) {}
+  bool takesJson() const override { return false; }
+  void begin(std::span<const std::string> names) override {
+    beginRecord();
+    for (const std::string &n : names) value(n, false);
+    endRecord();
+  }
+  void beginRecord() override { first_ = true; }
+  void value(std::string_view text, bool) override {
+    if (!first_) out_.put(',');
+    first_ = false;
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+      out_.write(text);
+      return;
+    }
+    out_.put('"');
+    for (char c : text) {
+      if (c == '"') out_.put('"');
+      out_.put(c);
+    }
+    out_.put('"');
+  }
+  void endRecord() override { out_.write("\r\n"); }
+  void end() override {}
+
+private:
+  Output &out_;
+  bool first_ = true;
+};
+
+// Tab-separated, LF after every row; tab, LF, CR and backslash inside a
+// value are written as \t, \n, \r and \\.
+class TsvWriter final : public RecordWriter {
+public:
+  explicit TsvWriter(Output &out) : out_(out) {}
+  bool takesJson() const override { return false; }
+  void begin(std::span<const std::string> names) override {
+    beginRecord();
+    for (const std::string &n : names) value(n, false);
+    endRecord();
+  }
+  void beginRecord() override { first_ = true; }
+  void value(std::string_view text, bool) override {
+    if (!first_) out_.put('\t');
+    first_ = false;
+    if (text.find_first_of("\t\n\r\\") == std::string_view::npos) {
+      out_.write(text);
+      return;
+    }
+    for (char c : text) {
+      switch (c) {
+      case '\t': out_.write("\\t"); break;
+      case '\n': out_.write("\\n"); break;
+      case '\r': out_.write("\\r"); break;
+      case '\\': out_.write("\\\\"); break;
+      default: out_.put(c);
+      }
+    }
+  }
+  void endRecord() override { out_.put('\n'); }
+  void end() override {}
+
+private:
+  Output &out_;
+  bool first_ = true;
+};
+
+// One object per record, the field names as keys in field order: an array
+// of them (one per line), or JSON Lines.
+class JsonWriter final : public RecordWriter {
+public:
+  JsonWriter(Output &out, bool lines) : out_(out), lines_(lines) {}
+  bool takesJson() const override { return true; }
+  void begin(std::span<const std::string> names) override {
+    keys_.clear();
+    for (const std::string &n : names) {
+      std::string key;
+      appendJsonString(key, n);
+      key += ':';
+      keys_.push_back(std::move(key));
+    }
+    if (!lines_) out_.put('[');
+  }
+  void beginRecord() override {
+    if (!lines_) out_.write(records_ == 0 ? "\n" : ",\n");
+    ++records_;
+    column_ = 0;
+    out_.put('{');
+  }
+  void value(std::string_view text, bool isJson) override {
+    if (column_ > 0) out_.put(',');
+    if (column_ < keys_.size()) out_.write(keys_[column_]);
+    ++column_;
+    if (isJson) {
+      out_.write(text);
+    } else {
+      scratch_.clear();
+      appendJsonString(scratch_, text);
+      out_.write(scratch_);
+    }
+  }
+  void endRecord() override {
+    out_.put('}');
+    if (lines_) out_.put('\n');
+  }
+  void end() override {
+    if (!lines_) out_.write(records_ == 0 ? "]\n" : "\n]\n");
+  }
+
+private:
+  Output &out_;
+  bool lines_;
+  std::vector<std::string> keys_;
+  std::string scratch_;
+  size_t records_ = 0;
+  size_t column_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<RecordWriter> makeWriter(Format format, Output &out) {
+  switch (format) {
+  case Format::Csv: return std::make_unique<CsvWriter>(out);
+  case Format::Tsv: return std::make_unique<TsvWriter>(out);
+  case Format::Json: return std::make_unique<JsonWriter>(out, false);
+  case Format::Jsonl: return std::make_unique<JsonWriter>(out, true);
+  }
+  return nullptr;
+}
+
+} // namespace wksimport

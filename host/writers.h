@@ -1,0 +1,37 @@
+// writers.h - the output formats: CSV (RFC 4180), TSV, JSON and JSON Lines.
+// A writer receives a table of UTF-8 text: the column names once, then the
+// values of each row in column order.
+#ifndef WKSIMPORT_WRITERS_H
+#define WKSIMPORT_WRITERS_H
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "options.h"
+#include "output.h"
+
+namespace wksimport {
+
+class RecordWriter {
+public:
+  virtual ~RecordWriter() = default;
+  // True for the JSON formats: typed values then come as JSON values.
+  virtual bool takesJson() const = 0;
+  virtual void begin(std::span<const std::string> names) = 0;
+  virtual void beginRecord() = 0;
+  // One value: text, or for the JSON formats a JSON value written as it is.
+  virtual void value(std::string_view text, bool isJson = false) = 0;
+  virtual void endRecord() = 0;
+  virtual void end() = 0;
+};
+
+std::unique_ptr<RecordWriter> makeWriter(Format format, Output &out);
+
+// JSON string literal of UTF-8 text, quotes included, appended to out.
+void appendJsonString(std::string &out, std::string_view text);
+
+} // namespace wksimport
+
+#endif
