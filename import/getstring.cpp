@@ -29,10 +29,7 @@ void renderSerial(char *text, size_t size, int32_t serial, double value) {
 
 QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
   IMPORTSTATE &s = importState;
-  if (!importIsOpen() || !s.recordSelected) {
-    if (buffer && length) buffer[0] = 0;
-    return 0;
-  }
+  if (!importIsOpen() || !s.recordSelected) return 0; // nothing to read: nothing written
   importReadField(field, "***");
   // A length of 0 leaves no room even for the NUL: the field is read, but
   // nothing is written.
