@@ -60,5 +60,7 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   fracText[0] = '.';
   size_t len = std::strlen(fracText);
   while (len > 1 && fracText[len - 1] == '0') fracText[--len] = 0;
-  std::snprintf(destination, WKS_REAL_TEXT, "%s%s", intText, fracText);
+  size_t intLen = std::strlen(intText); // at most 12, and len at most 10
+  std::memcpy(destination, intText, intLen);
+  std::memcpy(destination + intLen, fracText, len + 1);
 }
