@@ -44,6 +44,13 @@ ReplacingFile::~ReplacingFile() {
 
 bool ReplacingFile::create(const std::string &target) {
   target_ = target;
+  // A device or a pipe (/dev/null, /dev/stdout) is written in place: a
+  // rename onto it would replace the device with a plain file.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    return fd_ >= 0;
+  }
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -62,6 +69,7 @@ bool ReplacingFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return false;
+  if (temp_.empty()) return true; // written in place
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
   temp_.clear();
   return true;
