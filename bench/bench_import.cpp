@@ -45,24 +45,20 @@ extern "C" void free(void *p) { __libc_free(p); }
 namespace {
 
 // ---- the worksheets -----------------------------------------------------------------
-// One file per record count, written once to the temporary folder and
-// removed at exit.
-struct SheetFile {
-  int records = 0;
-  std::unique_ptr<wkb::TempFile> file;
-};
-SheetFile sheets[4];
+// One file per record count, written to the temporary folder before the
+// benchmarks run and removed at exit.
+constexpr int SHEETS = 4; // 1024, 2048, 4096 and 8192 records
+std::unique_ptr<wkb::TempFile> sheets[SHEETS];
 
 const char *sheetPath(int records) {
-  for (SheetFile &s : sheets) {
-    if (s.records == records) return s.file->path();
-    if (s.records == 0) {
-      s.records = records;
-      s.file = std::make_unique<wkb::TempFile>(bench::benchSheet(records));
-      return s.file->path();
-    }
-  }
+  for (int i = 0; i < SHEETS; ++i)
+    if (records == bench::FULL_RECORDS >> (SHEETS - 1 - i)) return sheets[i]->path();
   std::abort();
+}
+
+void writeSheets() {
+  for (int i = 0; i < SHEETS; ++i)
+    sheets[i] = std::make_unique<wkb::TempFile>(bench::benchSheet(bench::FULL_RECORDS >> (SHEETS - 1 - i)));
 }
 
 void quietSink(const char *, const char *) {}
@@ -233,4 +229,11 @@ BENCHMARK(BM_ImportTyped)->Apply(recordCounts);
 BENCHMARK(BM_Wscanf)->Apply(recordCounts);
 BENCHMARK(BM_RecordReader)->Apply(recordCounts);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  writeSheets();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -139,7 +139,7 @@ wkb::Bytes benchSheet(int records) {
     s.label(16, row, buf);
     std::snprintf(buf, sizeof buf, "'%d:%02d %s", 1 + r % 12, r % 60, r % 2 ? "AM" : "PM");
     s.label(17, row, buf);
-    s.integer(18, row, static_cast<int16_t>(day + 30), FMT_MDY);
+    s.integer(18, row, static_cast<int16_t>(29221 + (r * 5) % 3650), FMT_MDY); // 1980 to 1989
     size_t note = g.next() % 9;
     if (note) s.label(19, row, left(words(g, note, note)));
     else s.label(19, row, "'");

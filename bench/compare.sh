@@ -1,0 +1,126 @@
+#!/bin/sh
+# compare.sh - times whole processes on the benchmark worksheet (8192 records
+# by 20 fields): wksimport, the independent readers a user would pick instead
+# (wks2csv from libwps-tools, ssconvert from gnumeric) and cat as the floor.
+# Prints the median of several runs of each, and the ratios.
+#
+#   bench/compare.sh [BUILD_DIR]     (default: the build folder of the tree)
+#
+# BUILD_DIR must hold the targets wksimport and make_bench_sheet. Missing
+# readers and hyperfine are installed with apt-get when that is possible;
+# without hyperfine each command is repeated and the median taken here.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+build=$(cd "$build" && pwd)
+
+find_program() { # the first of the given paths that is executable
+  for p in "$@"; do
+    if [ -x "$p" ]; then echo "$p"; return 0; fi
+  done
+  return 1
+}
+wksimport=$(find_program "$build/wksimport" "$build/host/wksimport") || {
+  echo "compare.sh: no wksimport in $build (cmake --build $build --target wksimport)" >&2
+  exit 1
+}
+maker=$(find_program "$build/bench/make_bench_sheet") || {
+  echo "compare.sh: no make_bench_sheet in $build (cmake --build $build --target make_bench_sheet)" >&2
+  exit 1
+}
+
+# ---- tools ---------------------------------------------------------------------
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"
+  elif command -v sudo >/dev/null 2>&1; then sudo -n "$@"
+  else return 1
+  fi
+}
+updated=no
+install_package() { # package: apt-get install it, after one apt-get update
+  command -v apt-get >/dev/null 2>&1 || return 1
+  if [ $updated = no ]; then
+    as_root apt-get update -qq >/dev/null 2>&1 || return 1
+    updated=yes
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "$1" >/dev/null 2>&1
+}
+need() { # command package
+  command -v "$1" >/dev/null 2>&1 && return 0
+  echo "compare.sh: installing $2 for $1 ..." >&2
+  install_package "$2" || true
+  command -v "$1" >/dev/null 2>&1
+}
+
+have_hyperfine=no; need hyperfine hyperfine && have_hyperfine=yes
+have_wks2csv=no; need wks2csv libwps-tools && have_wks2csv=yes
+have_ssconvert=no; need ssconvert gnumeric && have_ssconvert=yes
+if [ $have_hyperfine = yes ] && ! command -v python3 >/dev/null 2>&1; then
+  have_hyperfine=no # its JSON report is read with python3
+fi
+
+# ---- the worksheet ---------------------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/qznv-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+sheet=$work/bench.wk1
+"$maker" "$sheet" >/dev/null
+"$wksimport" "$sheet" -o "$work/check.csv" # it must import cleanly before it is timed
+size=$(wc -c <"$sheet")
+cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
+
+# ---- timing ----------------------------------------------------------------------
+# median NAME RUNS COMMAND...: the median wall time of COMMAND in seconds,
+# its standard output discarded, printed on one line.
+median() {
+  name=$1; runs=$2; shift 2
+  if [ $have_hyperfine = yes ]; then
+    warmup=3; [ "$runs" -le 5 ] && warmup=1
+    hyperfine -N --style none --warmup "$warmup" --runs "$runs" --output null \
+      --export-json "$work/$name.json" "$*" >/dev/null 2>&1 || return 1
+    python3 -c 'import json,sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][0]["median"])' \
+      "$work/$name.json"
+  else
+    i=0
+    : >"$work/$name.times"
+    "$@" >/dev/null 2>&1 || return 1 # warm-up
+    while [ $i -lt "$runs" ]; do
+      t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
+      echo $((t1 - t0)) >>"$work/$name.times"
+      i=$((i + 1))
+    done
+    sort -n "$work/$name.times" | awk '{ t[NR] = $1 } END {
+      m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
+  fi
+}
+
+echo "worksheet: 8192 records x 20 fields, $size bytes; $cores cores; timer: $([ $have_hyperfine = yes ] && echo hyperfine || echo shell loop)"
+t_cat=$(median cat 51 cat "$sheet")
+t_wks=$(median wksimport 51 "$wksimport" "$sheet" -o /dev/null)
+t_wps=; t_gnm=
+[ $have_wks2csv = yes ] && t_wps=$(median wks2csv 5 wks2csv "$sheet" || true)
+[ $have_ssconvert = yes ] && t_gnm=$(median ssconvert 5 ssconvert --export-type=Gnumeric_stf:stf_csv "$sheet" "$work/ssconvert.csv" || true)
+
+ms() { awk -v t="$1" 'BEGIN { printf "%10.2f ms", t * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+echo
+echo "median wall time of the whole process:"
+printf '  %-36s %s\n' "cat FILE > /dev/null" "$(ms "$t_cat")"
+printf '  %-36s %s\n' "wksimport FILE -o /dev/null" "$(ms "$t_wks")"
+if [ -n "$t_wps" ]; then printf '  %-36s %s\n' "wks2csv FILE > /dev/null" "$(ms "$t_wps")"
+else echo "  wks2csv: not available (libwps-tools)"; fi
+if [ -n "$t_gnm" ]; then printf '  %-36s %s\n' "ssconvert FILE out.csv" "$(ms "$t_gnm")"
+else echo "  ssconvert: not available (gnumeric)"; fi
+
+echo
+echo "ratios (time : time):"
+fastest=
+for t in $t_wps $t_gnm; do
+  if [ -z "$fastest" ] || awk -v a="$t" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then fastest=$t; fi
+done
+[ -n "$t_wps" ] && echo "  wksimport : wks2csv   = 1 : $(ratio "$t_wps" "$t_wks")"
+[ -n "$t_gnm" ] && echo "  wksimport : ssconvert = 1 : $(ratio "$t_gnm" "$t_wks")"
+[ -n "$fastest" ] && echo "  wksimport : fastest independent reader = 1 : $(ratio "$fastest" "$t_wks")  (target: at least 1 : 50)"
+echo "  wksimport : cat       = $(ratio "$t_wks" "$t_cat") : 1  (target: at most 10 : 1)"
