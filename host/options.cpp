@@ -130,6 +130,7 @@ ParseResult parseOptions(std::span<const char *const> args) {
 
   if (files.empty()) return usageError("no worksheet file given");
   if (files.size() > 1) return usageError("unexpected argument '" + std::string(files[1]) + "'");
+  if (files[0].empty()) return usageError("the worksheet file name is empty");
   o.file = files[0];
   return result;
 }

@@ -320,7 +320,8 @@ ExitStatus runImport(const Options &options) {
     auto k = findField(names, request.field);
     if (!k) {
       IMPORTCLOSE();
-      complain(file + " has no field '" + request.field + "' (see --fields).");
+      complain(file + " has no field '" + request.field + "' (see --fields)");
+      std::fputs(usageText().c_str(), stderr);
       return STATUS_USAGE;
     }
     types[*k] = &fieldType(request.code);

@@ -1,0 +1,474 @@
+// End-to-end tests of wksimport: the program itself is run on the bundled
+// example and on small worksheets, and its output, messages and exit status
+// are checked.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/builder.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string tempDir() {
+  const char *dir = std::getenv("TMPDIR");
+  std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/qznv-host-XXXXXX";
+  return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// Runs wksimport with the arguments; standard output and error go to files.
+Result wksimport(const std::vector<std::string> &args) {
+  const std::string dir = tempDir();
+  const std::string outPath = dir + "/out", errPath = dir + "/err";
+  Result r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char *> argv{const_cast<char *>(QZNV_WKSIMPORT)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QZNV_WKSIMPORT, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  rmdir(dir.c_str());
+  return r;
+}
+
+std::vector<std::string> listDir(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
+    closedir(d);
+  }
+  return names;
+}
+
+std::vector<std::string> lines(const std::string &text, const std::string &end = "\n") {
+  std::vector<std::string> v;
+  size_t start = 0;
+  for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+    v.push_back(text.substr(start, at - start));
+  if (start < text.size()) v.push_back(text.substr(start));
+  return v;
+}
+
+const std::string EXAMPLE = QZNV_SOURCE_DIR "/examples/appointments.wk1";
+
+constexpr const char *NOT_A_WORKSHEET =
+    "it is not a WKS or WK1 worksheet, or it cannot be read.\n";
+
+} // namespace
+
+// The bundled example: dates and times rendered by the library, label
+// prefixes (only the apostrophe is removed), code page 437 text, the date
+// formula and the formula with a string result, quoted as RFC 4180 says.
+TEST(HostExample, WritesEveryRecordAsCsv) {
+  Result r = wksimport({EXAMPLE});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string expected =
+      "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
+      "01/03/1994,9:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n"
+      "01/05/1994,14:30,\"\"\"Budget review\",,,W,No,,work\r\n"
+      "01/10/1994,8:15,^Stand-up meeting,weekday,,W,No,,work\r\n"
+      "01/15/1994,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\r\n"
+      "01/28/1994,16:00,Pay rent,,last,P,Yes,,private\r\n"
+      "02/05/1994,7:30,Run in the park,weekend,,H,No,,private\r\n"
+      "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\r\n"
+      "02/14/1994,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\r\n"
+      "02/21/1994,2:30 PM,Call the plumber,,,H,No,,private\r\n"
+      "03/01/1994,9:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\r\n"
+      "03/07/1994,18:00,Take vitamins,all,,H,No,,private\r\n"
+      "03/31/1994,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\r\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(HostExample, TypedFieldsOfTheExample) {
+  Result r = wksimport({"--format", "tsv", "--records", "5-7", "--type", "Date=date-mdy", "-t",
+                     "Time=time", "-t", "Days=weekdays", "-t", "Week=ordinal", "-t",
+                     "Category=letter", "-t", "Remind=yesno", "-t", "7=month-day", EXAMPLE});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Date\tTime\tSubject\tDays\tWeek\tCategory\tRemind\tFollow-up\tKind\n"
+            "1994-01-28\t960\tPay rent\t\t5\t15\t1\t\tprivate\n"
+            "1994-02-05\t450\tRun in the park\t5\t\t7\t0\t\tprivate\n"
+            "1994-*-15\t720\tPay the phone bill\t\t\t15\t1\t\tprivate\n");
+}
+
+// Text that needs quoting or escaping, in each format; names arrive in code
+// page 437 unconverted, values in Windows-1252: both must come out as UTF-8.
+TEST(HostFormats, EachFormatEscapesWhatItMust) {
+  wkb::TempFile f(wkb::Sheet::table({{"'Gr\x94\xE1" "e", "'Note"},
+                                     {"'a,b", "'say \"hi\""},
+                                     {"'tab\there", "'back\\slash"},
+                                     {"'line\nbreak", "'\x82t\x82"}})
+                      .bytes);
+  struct Case {
+    const char *format;
+    std::string expected;
+  } cases[] = {
+      {"csv", "Gr\xC3\xB6\xC3\x9F" "e,Note\r\n\"a,b\",\"say \"\"hi\"\"\"\r\ntab\there,back\\slash\r\n"
+              "\"line\nbreak\",\xC3\xA9t\xC3\xA9\r\n"},
+      {"tsv", "Gr\xC3\xB6\xC3\x9F" "e\tNote\na,b\tsay \"hi\"\ntab\\there\tback\\\\slash\n"
+              "line\\nbreak\t\xC3\xA9t\xC3\xA9\n"},
+      {"json", "[\n{\"Gr\xC3\xB6\xC3\x9F" "e\":\"a,b\",\"Note\":\"say \\\"hi\\\"\"},\n"
+               "{\"Gr\xC3\xB6\xC3\x9F" "e\":\"tab\\there\",\"Note\":\"back\\\\slash\"},\n"
+               "{\"Gr\xC3\xB6\xC3\x9F" "e\":\"line\\nbreak\",\"Note\":\"\xC3\xA9t\xC3\xA9\"}\n]\n"},
+      {"jsonl", "{\"Gr\xC3\xB6\xC3\x9F" "e\":\"a,b\",\"Note\":\"say \\\"hi\\\"\"}\n"
+                "{\"Gr\xC3\xB6\xC3\x9F" "e\":\"tab\\there\",\"Note\":\"back\\\\slash\"}\n"
+                "{\"Gr\xC3\xB6\xC3\x9F" "e\":\"line\\nbreak\",\"Note\":\"\xC3\xA9t\xC3\xA9\"}\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = wksimport({"--format", c.format, f.path()});
+    EXPECT_EQ(r.status, 0) << c.format;
+    EXPECT_EQ(r.err, "") << c.format;
+    EXPECT_EQ(r.out, c.expected) << c.format;
+  }
+}
+
+TEST(HostFormats, EmptyRangeGivesHeaderOrEmptyArray) {
+  wkb::TempFile f(wkb::Sheet::table({{"'Only", "'Names"}}).bytes);
+  struct Case {
+    const char *format;
+    const char *expected;
+  } cases[] = {{"csv", "Only,Names\r\n"}, {"tsv", "Only\tNames\n"}, {"json", "[]\n"},
+               {"jsonl", ""}};
+  for (const Case &c : cases) {
+    Result r = wksimport({"-f", c.format, f.path()});
+    EXPECT_EQ(r.status, 0) << c.format;
+    EXPECT_EQ(r.out, c.expected) << c.format;
+  }
+}
+
+TEST(HostFields, ListsIndexAndNameOnly) {
+  Result csv = wksimport({"--fields", EXAMPLE});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, "index,name\r\n0,Date\r\n1,Time\r\n2,Subject\r\n3,Days\r\n4,Week\r\n"
+                     "5,Category\r\n6,Remind\r\n7,Follow-up\r\n8,Kind\r\n");
+  // Right-aligned and centred names keep their prefix; the cut is at 19
+  // characters before the apostrophe goes.
+  wkb::TempFile f(
+      wkb::Sheet::table({{"'ABCDEFGHIJKLMNOPQRSTUVWXY", "\"Date", "^Time"}, {"'x"}}).bytes);
+  Result json = wksimport({"--fields", "--format", "jsonl", f.path()});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out, "{\"index\":0,\"name\":\"ABCDEFGHIJKLMNOPQR\"}\n"
+                      "{\"index\":1,\"name\":\"\\\"Date\"}\n"
+                      "{\"index\":2,\"name\":\"^Time\"}\n");
+}
+
+// One record whose cells each show one conversion: the type, the text that
+// the text formats print and the JSON value.
+TEST(HostTypes, RendersWhatTheHostReceived) {
+  struct Case {
+    char kind;  // L label, N number, I integer, - absent
+    const char *label;
+    double value;
+    uint8_t format;
+    const char *type;
+    const char *text;
+    const char *json;
+  } cases[] = {
+      {'N', "", 36526.75, wkb::FMT_DMY, "datetime", "2000-01-01 18:00",
+       "{\"year\":2000,\"month\":1,\"day\":1,\"minutes\":1080}"},
+      {'N', "", 36526.75, wkb::FMT_DMY, "date-mdy", "2000-01-01",
+       "{\"year\":2000,\"month\":1,\"day\":1}"},
+      // 100 is 9 April 1900; an integer cell has no time of day.
+      {'I', "", 100, wkb::FMT_DMY, "13", "1900-04-09 *",
+       "{\"year\":1900,\"month\":4,\"day\":9,\"minutes\":-2}"},
+      {'N', "", 36526.75, wkb::FMT_DMY, "month-year", "2000-01", "{\"year\":2000,\"month\":1}"},
+      {'N', "", 36526.75, wkb::FMT_DMY, "date-serial", "2000-01-01",
+       "{\"year\":2000,\"month\":1,\"day\":1}"},
+      {'L', "'7/4", 0, wkb::FMT_GENERAL, "month-day", "--07-04", "{\"month\":7,\"day\":4}"},
+      {'L', "'7/4", 0, wkb::FMT_GENERAL, "day-month", "--04-07", "{\"month\":4,\"day\":7}"},
+      {'L', "'7/4", 0, wkb::FMT_GENERAL, "date-mdy", "*-07-04",
+       "{\"year\":-2,\"month\":7,\"day\":4}"},
+      {'L', "'12/25/93", 0, wkb::FMT_GENERAL, "date-dmy", "93-25-12",
+       "{\"year\":93,\"month\":25,\"day\":12}"},
+      {'L', "'*/15/1994", 0, wkb::FMT_GENERAL, "date-mdy", "1994-*-15",
+       "{\"year\":1994,\"month\":254,\"day\":15}"},
+      {'L', "'3/17/1994 14 30", 0, wkb::FMT_GENERAL, "datetime", "1994-03-17 14:30",
+       "{\"year\":1994,\"month\":3,\"day\":17,\"minutes\":870}"},
+      // Two or three numbers: the minutes are not written.
+      {'L', "'3/17/1994", 0, wkb::FMT_GENERAL, "datetime", "1994-03-17",
+       "{\"year\":1994,\"month\":3,\"day\":17}"},
+      {'L', "'1994", 0, wkb::FMT_GENERAL, "date-ymd", "", "null"},
+      // Read, but type 23 writes nothing for text.
+      {'L', "'12/25/93", 0, wkb::FMT_GENERAL, "date-serial", "", "{}"},
+      {'-', "", 0, 0, "date-mdy", "", "null"},
+      {'L', "'*", 0, wkb::FMT_GENERAL, "month", "*", "-2"},
+      {'L', "\"ALL", 0, wkb::FMT_GENERAL, "year", "*", "-2"},
+      {'I', "", 100, wkb::FMT_DMY, "day", "9", "9"},
+      {'N', "", 0.75, wkb::FMT_TIME, "time", "1080", "1080"},
+      {'N', "", 0.75, wkb::FMT_TIME, "hour2", "18", "18"},
+      {'L', "'9:30 PM", 0, wkb::FMT_GENERAL, "time", "1290", "1290"},
+      {'L', "'noon", 0, wkb::FMT_GENERAL, "time2", "", "null"},
+      {'L', "'Weekend", 0, wkb::FMT_GENERAL, "weekdays", "5", "5"},
+      {'L', "'all", 0, wkb::FMT_GENERAL, "weekdays", "0", "0"},
+      {'L', "'Monday", 0, wkb::FMT_GENERAL, "weekdays", "", "null"},
+      {'L', "'Last Friday", 0, wkb::FMT_GENERAL, "ordinal", "5", "5"},
+      {'L', "'b", 0, wkb::FMT_GENERAL, "letter", "1", "1"},
+      {'L', "'#", 0, wkb::FMT_GENERAL, "19", "26", "26"},
+      {'L', "'yes", 0, wkb::FMT_GENERAL, "yesno", "1", "1"},
+      {'N', "", -1, wkb::FMT_GENERAL, "22", "1", "1"},
+      {'N', "", -2, wkb::FMT_GENERAL, "letter", "-2", "-2"},
+      {'L', "'Smith", 0, wkb::FMT_GENERAL, "20", "", "null"},
+  };
+  const auto count = static_cast<int16_t>(std::size(cases));
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, count - 1, 1);
+  for (int16_t c = 0; c < count; ++c) s.label(c, 0, "'c" + std::to_string(c));
+  for (int16_t c = 0; c < count; ++c) {
+    const Case &k = cases[c];
+    if (k.kind == 'L') s.label(c, 1, k.label, k.format);
+    else if (k.kind == 'N') s.number(c, 1, k.value, k.format);
+    else if (k.kind == 'I') s.integer(c, 1, static_cast<int16_t>(k.value), k.format);
+  }
+  s.eof();
+  wkb::TempFile f(s.bytes);
+
+  std::vector<std::string> args;
+  for (int16_t c = 0; c < count; ++c) {
+    args.push_back("--type");
+    // Fields by name and by index alike.
+    args.push_back((c % 2 ? "c" : "") + std::to_string(c) + "=" + cases[c].type);
+  }
+  args.push_back(f.path());
+
+  Result csv = wksimport(args);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  auto rows = lines(csv.out, "\r\n");
+  ASSERT_EQ(rows.size(), 2u);
+  auto values = lines(rows[1] + ",", ",");
+  ASSERT_EQ(values.size(), static_cast<size_t>(count));
+  for (int16_t c = 0; c < count; ++c)
+    EXPECT_EQ(values[c], cases[c].text) << "c" << c << " as " << cases[c].type;
+
+  args.insert(args.begin(), {"--format", "jsonl"});
+  Result json = wksimport(args);
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::string expected = "{";
+  for (int16_t c = 0; c < count; ++c)
+    expected += (c ? ",\"c" : "\"c") + std::to_string(c) + "\":" + cases[c].json;
+  EXPECT_EQ(json.out, expected + "}\n");
+}
+
+TEST(HostRecords, SelectsTheRecordsAsked) {
+  wkb::TempFile f(
+      wkb::Sheet::table({{"'N"}, {"'r1"}, {"'r2"}, {"'r3"}, {"'r4"}, {"'r5"}}).bytes);
+  struct Case {
+    const char *range;
+    const char *expected;
+  } cases[] = {
+      {"2-3", "N\nr2\nr3\n"}, {"4", "N\nr4\nr5\n"}, {"4-", "N\nr4\nr5\n"},
+      {"1-1", "N\nr1\n"},     {"3-99", "N\nr3\nr4\nr5\n"}, {"6", "N\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = wksimport({"-f", "tsv", "--records", c.range, f.path()});
+    EXPECT_EQ(r.status, 0) << c.range;
+    EXPECT_EQ(r.out, c.expected) << c.range;
+  }
+}
+
+// A range that reaches below the last cell of the worksheet: those records
+// are there, with every field empty.
+TEST(HostRecords, RecordsAfterTheLastCellAreEmpty) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 1, 3);
+  s.label(0, 0, "'A").label(1, 0, "'B").label(0, 1, "'x").number(1, 1, 2.5);
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result csv = wksimport({f.path()});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, "A,B\r\nx,2.5\r\n,\r\n,\r\n");
+  Result json = wksimport({"-f", "jsonl", "-t", "B=year", f.path()});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out, "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n");
+}
+
+TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
+  const std::string dir = tempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string target = dir + "/records.csv";
+  {
+    std::ofstream old(target);
+    old << "old content\n";
+  }
+
+  // A failed import leaves the old file as it was and nothing beside it.
+  wkb::TempFile bad(wkb::Sheet().bof(0x5120).eof().bytes);
+  Result failed = wksimport({"-o", target, bad.path()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(slurp(target), "old content\n");
+  EXPECT_EQ(listDir(dir), std::vector<std::string>{"records.csv"});
+
+  Result ok = wksimport({"--output", target, "--records", "1-1", EXAMPLE});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(slurp(target), "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
+                           "01/03/1994,9:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n");
+  EXPECT_EQ(listDir(dir), std::vector<std::string>{"records.csv"});
+
+  // A folder that does not exist: nothing can be written.
+  Result nowhere = wksimport({"-o", dir + "/missing/records.csv", EXAMPLE});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(lines(nowhere.err).size(), 1u);
+
+  std::remove(target.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
+  wkb::TempFile quattro(wkb::Sheet().bof(0x5120).eof().bytes);
+  wkb::TempFile noRange(wkb::Sheet().bof().label(0, 0, "'x").eof().bytes);
+  wkb::TempFile onlyEnd(wkb::Sheet().eof().bytes);
+  wkb::TempFile shortFirst(wkb::Bytes{0, 0, 2});
+  const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
+  struct Case {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {quattro.path(), "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
+                       "wksimport: cannot import " + std::string(quattro.path()) + ": " +
+                       NOT_A_WORKSHEET},
+      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n"
+                "wksimport: cannot import " + missing + ": " + NOT_A_WORKSHEET},
+      {shortFirst.path(), "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n"
+                          "wksimport: cannot import " + std::string(shortFirst.path()) + ": " +
+                          NOT_A_WORKSHEET},
+      {onlyEnd.path(), "wksimport: cannot import " + std::string(onlyEnd.path()) + ": " +
+                       NOT_A_WORKSHEET},
+      {noRange.path(), "wksimport: cannot import " + std::string(noRange.path()) +
+                       ": it has no range named \"Database\".\n"},
+  };
+  for (const Case &c : cases) {
+    for (const char *option : {"--format=json", "--fields"}) {
+      Result r = wksimport({option, c.file});
+      EXPECT_EQ(r.status, 1) << c.file;
+      EXPECT_EQ(r.out, "") << c.file;
+      EXPECT_EQ(r.err, c.err) << c.file;
+    }
+  }
+}
+
+// A record cut short in the middle of the worksheet: the records before it
+// are written, the library's message goes to standard error, status 3.
+TEST(HostErrors, ReadingErrorsGiveStatusThree) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 0, 3);
+  s.label(0, 0, "'Name").label(0, 1, "'one").label(0, 2, "'two");
+  s.recordWithLength(15, 40, {0xFF, 0, 0, 3, 0, '\'', 't'});
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"-f", "tsv", f.path()});
+  EXPECT_EQ(r.status, 3);
+  auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 4u) << r.out;
+  EXPECT_EQ(out[0], "Name");
+  EXPECT_EQ(out[1], "one");
+  EXPECT_EQ(out[2], "two");
+  auto err = lines(r.err);
+  ASSERT_FALSE(err.empty());
+  for (const std::string &line : err)
+    EXPECT_EQ(line, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error");
+
+  // With -o the import finished, so the file is written.
+  const std::string dir = tempDir();
+  Result toFile = wksimport({"-f", "tsv", "-o", dir + "/out.tsv", f.path()});
+  EXPECT_EQ(toFile.status, 3);
+  EXPECT_EQ(slurp(dir + "/out.tsv"), r.out);
+  std::remove((dir + "/out.tsv").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no worksheet file given"},
+      {{EXAMPLE, EXAMPLE}, "unexpected argument '" + EXAMPLE + "'"},
+      {{""}, "the worksheet file name is empty"},
+      {{"--bogus", EXAMPLE}, "unknown option '--bogus'"},
+      {{"-x", EXAMPLE}, "unknown option '-x'"},
+      {{EXAMPLE, "--format"}, "option '--format' needs a value"},
+      {{"--format", "xml", EXAMPLE}, "unknown format 'xml' (use csv, tsv, json or jsonl)"},
+      {{"--type", "Date", EXAMPLE},
+       "bad field type 'Date' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)"},
+      {{"--type", "Date=fortnight", EXAMPLE},
+       "bad field type 'Date=fortnight' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see "
+       "--help)"},
+      {{"--type", "Date=24", EXAMPLE},
+       "bad field type 'Date=24' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)"},
+      {{"--records", "0", EXAMPLE},
+       "bad record range '0' (use FROM or FROM-TO, counting from 1)"},
+      {{"--records", "5-2", EXAMPLE},
+       "bad record range '5-2' (use FROM or FROM-TO, counting from 1)"},
+      {{"--records=a-b", EXAMPLE},
+       "bad record range 'a-b' (use FROM or FROM-TO, counting from 1)"},
+      {{"-o", EXAMPLE}, "no worksheet file given"},
+      {{"--type", "Nope=year", EXAMPLE},
+       EXAMPLE + " has no field 'Nope' (see --fields)"},
+      {{"--type", "9=year", EXAMPLE}, EXAMPLE + " has no field '9' (see --fields)"},
+  };
+  for (const Case &c : cases) {
+    Result r = wksimport(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    auto err = lines(r.err);
+    ASSERT_GE(err.size(), 2u) << c.message;
+    EXPECT_EQ(err[0], "wksimport: " + c.message);
+    EXPECT_EQ(err[1].rfind("usage: wksimport", 0), 0u) << r.err;
+  }
+}
+
+TEST(HostUsage, HelpNamesEveryTypeAndVersionPrintsTheVersion) {
+  Result help = wksimport({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find("usage: wksimport"), std::string::npos);
+  for (const char *name : {"date-mdy", "date-dmy", "date-ymd", "year", "month", "day", "time",
+                           "hour", "minute", "time2", "hour2", "minute2", "datetime",
+                           "day-month", "month-day", "month-year", "weekdays", "ordinal",
+                           "letter", "yesno", "date-serial"})
+    EXPECT_NE(help.out.find(std::string(" ") + name + " "), std::string::npos) << name;
+
+  Result version = wksimport({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "wksimport 1.0.0\n");
+}
