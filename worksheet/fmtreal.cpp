@@ -2,7 +2,6 @@
 // up to 9 fraction digits, the last one rounded half up, trailing zeros gone.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "worksheet/wks.h"
@@ -26,9 +25,25 @@ int32_t truncate32(double x) {
   return static_cast<int32_t>(low);
 }
 
+// The exact powers 10^0 .. 10^9, as the real power function gives them.
+constexpr double POWERS_OF_TEN[MAX_FRACTION + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                    1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Writes the decimal digits of v and a NUL to text, which has room for them.
+void putDigits(char *text, uint64_t v) {
+  char rev[20];
+  int n = 0;
+  do {
+    rev[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *text++ = rev[--n];
+  *text = 0;
+}
+
 void buildInteger(int64_t magnitude, bool negative) {
-  std::snprintf(intText, sizeof intText, "%s%lld", negative ? "-" : "",
-                static_cast<long long>(magnitude));
+  intText[0] = '-';
+  putDigits(intText + (negative ? 1 : 0), static_cast<uint64_t>(magnitude)); // at most 10 digits
 }
 
 } // namespace
@@ -47,15 +62,17 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   int d = width - static_cast<int>(std::strlen(intText));
   if (d > MAX_FRACTION) d = MAX_FRACTION;
   if (d <= 0) {
-    std::snprintf(destination, WKS_REAL_TEXT, "%s.", intText);
+    size_t intLen = std::strlen(intText);
+    std::memcpy(destination, intText, intLen);
+    std::memcpy(destination + intLen, ".", 2);
     return;
   }
   // A leading 1 keeps the fraction's leading zeros; a leading 2 means the
   // fraction rounded up to a whole unit.
   double onePlusF = 1.0 + f;
-  double scaled = std::pow(10.0, d) * onePlusF + 0.5;
+  double scaled = POWERS_OF_TEN[d] * onePlusF + 0.5;
   auto e = static_cast<int64_t>(std::trunc(scaled)); // 10^d .. 2 * 10^d
-  std::snprintf(fracText, sizeof fracText, "%lld", static_cast<long long>(e));
+  putDigits(fracText, static_cast<uint64_t>(e));      // d + 1 digits
   if (fracText[0] == '2') buildInteger(magnitude + 1, negative);
   fracText[0] = '.';
   size_t len = std::strlen(fracText);
