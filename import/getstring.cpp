@@ -2,7 +2,6 @@
 // in a date or time format its date and time of day; fitted to the host's
 // buffer, the apostrophe prefix dropped, converted from OEM to ANSI.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "import/import.h"
@@ -12,7 +11,7 @@ namespace {
 
 // Renders a date or time number into text (cellText): the date, a blank and
 // the time of day "%d:%.2d", each piece only when it is not 0.
-void renderSerial(char *text, size_t size, int32_t serial, double value) {
+void renderSerial(char *text, int32_t serial, double value) {
   text[0] = 0;
   if (serial != 0) SERIALTOTEXT(serial, text);
   double m, hour, minute;
@@ -20,9 +19,11 @@ void renderSerial(char *text, size_t size, int32_t serial, double value) {
   if (m == 0.0) return;
   size_t len = std::strlen(text);
   if (len) text[len++] = ' ';
-  // hour is 0..24 and minute 0..59 here: both convert exactly.
-  std::snprintf(text + len, size - len, "%d:%.2d", static_cast<int16_t>(std::trunc(hour)),
-                static_cast<int16_t>(std::trunc(m - 60.0 * hour)));
+  // hour is 0..24 and minute 0..59 here: both convert exactly. "%d:%.2d",
+  // at most 13 characters after the date's 20.
+  len += static_cast<size_t>(decimalText(text + len, static_cast<int16_t>(std::trunc(hour)), 1));
+  text[len++] = ':';
+  decimalText(text + len, static_cast<int16_t>(std::trunc(m - 60.0 * hour)), 2);
 }
 
 } // namespace
@@ -41,7 +42,7 @@ QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) 
   int32_t serial;
   double value;
   GETCELLSERIAL(s.pWks, &serial, &value);
-  if (serial != 0 || value != 0.0) renderSerial(s.cellText, sizeof s.cellText, serial, value);
+  if (serial != 0 || value != 0.0) renderSerial(s.cellText, serial, value);
   if (!room) return 1;
   if (std::strlen(s.cellText) > static_cast<size_t>(length - 1)) s.cellText[length - 1] = 0;
   std::strcpy(buffer, s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText);

@@ -1,9 +1,9 @@
 // serial.cpp - serial day numbers: whole days since 30 December 1899 with the
 // time of day as the fraction, in the cells that carry a date or time format.
 #include <cmath>
-#include <cstdio>
 
 #include "import/import.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -72,5 +72,10 @@ void SERIALTODATE(int32_t serial, int16_t *year, int16_t *month, int16_t *day) {
 void SERIALTOTEXT(int32_t serial, char *text) {
   int16_t y, m, d;
   SERIALTODATE(serial, &y, &m, &d);
-  std::snprintf(text, 21, "%02d/%02d/%04d", m, d, y);
+  // "%02d/%02d/%04d": the widths count a minus sign. At most 20 characters.
+  int n = decimalText(text, m, m < 0 ? 1 : 2);
+  text[n++] = '/';
+  n += decimalText(text + n, d, d < 0 ? 1 : 2);
+  text[n++] = '/';
+  decimalText(text + n, y, y < 0 ? 3 : 4);
 }

@@ -73,6 +73,10 @@ int lstrcmpi(const char *a, const char *b);
 void OemToAnsi(const char *source, char *destination);
 // The Windows-1252 byte that a code page 437 byte becomes.
 uint8_t oemToAnsiByte(uint8_t oem);
+// Writes v in decimal and a NUL to text: a minus sign for a negative v, then
+// at least minDigits digits, zero-padded, as wsprintf's "%.Nd" writes it
+// (text needs 12 bytes, or minDigits + 2). Returns the length written.
+int decimalText(char *text, int32_t v, int minDigits);
 
 // ---- fault injection, for the tests --------------------------------------------
 // Makes the countdown-th next call of the named service fail (1 = the next

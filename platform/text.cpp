@@ -52,3 +52,19 @@ void OemToAnsi(const char *source, char *destination) {
     if (*s == 0) break;
   }
 }
+
+int decimalText(char *text, int32_t v, int minDigits) {
+  char rev[10]; // the digits of 2^31, least significant first
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  int n = 0;
+  do {
+    rev[n++] = static_cast<char>('0' + m % 10u);
+    m /= 10u;
+  } while (m);
+  int len = 0;
+  if (v < 0) text[len++] = '-';
+  for (int pad = minDigits - n; pad > 0; --pad) text[len++] = '0';
+  while (n) text[len++] = rev[--n];
+  text[len] = 0;
+  return len;
+}

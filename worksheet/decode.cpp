@@ -1,8 +1,8 @@
 // decode.cpp - turns the current cell record into a decoded value, and tells
 // a formula that only applies the date function to three constants.
-#include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "worksheet/wks.h"
 
 namespace {
@@ -53,8 +53,10 @@ int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double 
       *kind = 't';
       // The year is the constant plus 1900 in 16 bits, as the sheet stored it.
       auto year = static_cast<int16_t>(static_cast<uint16_t>(wksU16(wks, FORMULA_CODE + 1) + 1900));
-      std::snprintf(text, WKS_TEXT, "%4.4d%2.2d%2.2d", year, wksI16(wks, FORMULA_CODE + 4),
-                    wksI16(wks, FORMULA_CODE + 7));
+      // "%4.4d%2.2d%2.2d": at most 18 characters.
+      int n = decimalText(text, year, 4);
+      n += decimalText(text + n, wksI16(wks, FORMULA_CODE + 4), 2);
+      decimalText(text + n, wksI16(wks, FORMULA_CODE + 7), 2);
       return 0;
     }
     *kind = 'f';
