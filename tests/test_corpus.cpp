@@ -216,9 +216,14 @@ bool notLotus(const std::string &file) {
          file == "public/sjstf-crlfw4_3.wks";
 }
 
+// The corpus lies beside the project; a copy of the project elsewhere has none.
+#define SKIP_WITHOUT_CORPUS()                                                              \
+  if (access(CORPUS.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus at " << CORPUS
+
 } // namespace
 
 TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
+  SKIP_WITHOUT_CORPUS();
   auto files = allWorksheets();
   ASSERT_GE(files.size(), 17u) << "the corpus is not at " << CORPUS;
   for (const std::string &file : files) {
@@ -237,6 +242,7 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
 
 // The real database: 15 fields and 84 records, as gnumeric read them.
 TEST(Corpus, KsbaseDatabaseAgreesWithGnumeric) {
+  SKIP_WITHOUT_CORPUS();
   Result r = wksimport({CORPUS + "/database/ksbase-database.wk1"});
   ASSERT_EQ(r.status, 0) << r.err;
   Table ours = parseCsv(r.out);
@@ -304,6 +310,7 @@ Extent extentOf(const std::string &path) {
 // Worksheets without a "Database" range get one over all their cells; each
 // cell's text must then agree with the readers' wherever they agree.
 TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
+  SKIP_WITHOUT_CORPUS();
   const std::string dir = tempDir();
   ASSERT_FALSE(dir.empty());
   int files = 0, compared = 0;
