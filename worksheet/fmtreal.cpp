@@ -19,6 +19,7 @@ char fracText[16]; // the sentinel digit and 9 fraction digits
 // behaviour: a value outside the range keeps the low 32 bits of its
 // truncation (computed exactly with fmod); NaN and the infinities give 0.
 int32_t truncate32(double x) {
+  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x); // in range
   if (!std::isfinite(x)) return 0;
   double t = std::fmod(std::trunc(x), TWO_32); // exact, in (-2^32, 2^32)
   auto low = static_cast<uint32_t>(static_cast<int64_t>(t));
@@ -29,21 +30,41 @@ int32_t truncate32(double x) {
 constexpr double POWERS_OF_TEN[MAX_FRACTION + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                     1e5, 1e6, 1e7, 1e8, 1e9};
 
-// Writes the decimal digits of v and a NUL to text, which has room for them.
-void putDigits(char *text, uint64_t v) {
-  char rev[20];
-  int n = 0;
-  do {
-    rev[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *text++ = rev[--n];
-  *text = 0;
+// "00" to "99", so that digits are made two at a time.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+static_assert(sizeof DIGIT_PAIRS == 201);
+
+// The number of decimal digits of v, 1 to 10.
+int digitCount(uint32_t v) {
+  int n = 1;
+  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+  return n;
 }
 
-void buildInteger(int64_t magnitude, bool negative) {
+// Writes the n decimal digits of v (n = digitCount(v), or more for leading
+// zeros) and a NUL to text.
+void putDigits(char *text, uint32_t v, int n) {
+  char *p = text + n;
+  *p = 0;
+  for (; p - text >= 2; v /= 100) {
+    uint32_t pair = v % 100;
+    p -= 2;
+    p[0] = DIGIT_PAIRS[2 * pair];
+    p[1] = DIGIT_PAIRS[2 * pair + 1];
+  }
+  if (p > text) *--p = static_cast<char>('0' + v % 10);
+}
+
+// Builds the integer text from |L| and the sign; returns its length.
+int buildInteger(uint32_t magnitude, bool negative) {
   intText[0] = '-';
-  putDigits(intText + (negative ? 1 : 0), static_cast<uint64_t>(magnitude)); // at most 10 digits
+  int sign = negative ? 1 : 0;
+  int n = digitCount(magnitude); // at most 10: |L| + 1 is at most 2^31 + 1
+  putDigits(intText + sign, magnitude, n);
+  return sign + n;
 }
 
 } // namespace
@@ -51,19 +72,18 @@ void buildInteger(int64_t magnitude, bool negative) {
 void wksFormatReal(double x, int16_t width, char *destination) {
   int32_t whole = truncate32(x);
   bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
-  int64_t magnitude = whole < 0 ? -static_cast<int64_t>(whole) : whole;
-  buildInteger(magnitude, negative);
+  uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+  int intLen = buildInteger(magnitude, negative);
 
   double f = std::fabs(x - whole);
   // Outside the 32-bit range (and for NaN) x - whole is no fraction; the
   // text then shows the low 32 bits with no fraction digits.
   if (!(f >= 0.0 && f < 1.0)) f = 0.0;
 
-  int d = width - static_cast<int>(std::strlen(intText));
+  int d = width - intLen;
   if (d > MAX_FRACTION) d = MAX_FRACTION;
   if (d <= 0) {
-    size_t intLen = std::strlen(intText);
-    std::memcpy(destination, intText, intLen);
+    std::memcpy(destination, intText, static_cast<size_t>(intLen));
     std::memcpy(destination + intLen, ".", 2);
     return;
   }
@@ -71,13 +91,12 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   // fraction rounded up to a whole unit.
   double onePlusF = 1.0 + f;
   double scaled = POWERS_OF_TEN[d] * onePlusF + 0.5;
-  auto e = static_cast<int64_t>(std::trunc(scaled)); // 10^d .. 2 * 10^d
-  putDigits(fracText, static_cast<uint64_t>(e));      // d + 1 digits
-  if (fracText[0] == '2') buildInteger(magnitude + 1, negative);
+  auto e = static_cast<uint32_t>(std::trunc(scaled)); // 10^d .. 2 * 10^d: d + 1 digits
+  putDigits(fracText, e, d + 1);
+  if (fracText[0] == '2') intLen = buildInteger(magnitude + 1, negative);
   fracText[0] = '.';
-  size_t len = std::strlen(fracText);
+  int len = d + 1;
   while (len > 1 && fracText[len - 1] == '0') fracText[--len] = 0;
-  size_t intLen = std::strlen(intText); // at most 12, and len at most 10
-  std::memcpy(destination, intText, intLen);
-  std::memcpy(destination + intLen, fracText, len + 1);
+  std::memcpy(destination, intText, static_cast<size_t>(intLen)); // at most 11, and len at most 10
+  std::memcpy(destination + intLen, fracText, static_cast<size_t>(len) + 1);
 }
