@@ -45,7 +45,7 @@ QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) 
   if (serial != 0 || value != 0.0) renderSerial(s.cellText, serial, value);
   if (!room) return 1;
   if (std::strlen(s.cellText) > static_cast<size_t>(length - 1)) s.cellText[length - 1] = 0;
-  std::strcpy(buffer, s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText);
-  OemToAnsi(buffer, buffer);
+  // Copied and converted in one pass.
+  OemToAnsi(s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText, buffer);
   return 1;
 }

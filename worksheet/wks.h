@@ -79,6 +79,8 @@ struct WKSVALUE {
   return offset < wks->recLen && offset < sizeof wks->body ? wks->body[offset] : 0;
 }
 [[nodiscard]] inline uint16_t wksU16(const WKSFILE *wks, unsigned offset) {
+  if (offset + 2 <= wks->recLen && offset + 2 <= sizeof wks->body) // both bytes in the body
+    return static_cast<uint16_t>(wks->body[offset] | wks->body[offset + 1] << 8);
   return static_cast<uint16_t>(wksByte(wks, offset) | wksByte(wks, offset + 1) << 8);
 }
 [[nodiscard]] inline int16_t wksI16(const WKSFILE *wks, unsigned offset) {

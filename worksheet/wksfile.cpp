@@ -22,7 +22,11 @@ uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 double wksReal(const WKSFILE *wks, unsigned offset) {
   uint64_t bits = 0;
-  for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wksByte(wks, offset + i)) << (8 * i);
+  if (offset + 8 <= wks->recLen && offset + 8 <= sizeof wks->body) { // all 8 bytes in the body
+    for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wks->body[offset + i]) << (8 * i);
+  } else {
+    for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wksByte(wks, offset + i)) << (8 * i);
+  }
   double x;
   std::memcpy(&x, &bits, sizeof x);
   return x;
@@ -35,9 +39,11 @@ int32_t wksNextType(const WKSFILE *wks) {
 
 void wksCopyText(const WKSFILE *wks, char *text) {
   unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
-  unsigned n = 0;
-  for (unsigned at = 5; at < end && n < WKS_TEXT - 1 && wks->body[at] != 0; ++at)
-    text[n++] = static_cast<char>(wks->body[at]);
+  size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
+  if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
+  const void *nul = std::memchr(wks->body + 5, 0, n);
+  if (nul) n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - (wks->body + 5));
+  std::memcpy(text, wks->body + 5, n);
   text[n] = 0;
 }
 
@@ -93,7 +99,7 @@ int16_t WKSNEXTR(WKSFILE *wks) {
     uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
     uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
     got = r == win::READ_ERROR ? 0 : r;
-    std::memset(wks->body + got, 0, n - got);
+    if (got < n) std::memset(wks->body + got, 0, n - got);
     fresh = got;
   } else {
     // The first read fills the header and the body behind it in one piece.

@@ -23,7 +23,18 @@ WKSDEST scanDest;     // the nine destination slots
 
 enum Slot { S_SHORT, S_INT, S_LONG, S_USHORT, S_UINT, S_ULONG, S_FLOAT, S_DOUBLE, S_TEXT, S_NONE };
 
-bool isDirectiveLetter(char c) { return c && std::strchr("dDiIuUoOxXefcsnp*", c) != nullptr; }
+bool isDirectiveLetter(char c) {
+  switch (c) {
+  case 'd': case 'D': case 'i': case 'I': case 'u': case 'U': case 'o': case 'O':
+  case 'x': case 'X': case 'e': case 'f': case 'c': case 's': case 'n': case 'p': case '*':
+    return true;
+  default:
+    return false;
+  }
+}
+
+// o, O, x and X take a destination and store nothing.
+bool storesNothing(char c) { return c == 'o' || c == 'O' || c == 'x' || c == 'X'; }
 
 // The slot that the current letter and size take.
 Slot slotOf(char letter, char size) {
@@ -223,7 +234,7 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
     first = false;
     if (slotOf(scanLetter, scanSize) != S_NONE) {
       wksBindDest();
-      if (!std::strchr("oOxX", scanLetter)) {
+      if (!storesNothing(scanLetter)) {
         if (seek == WKS_FOUND) {
           wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue,
                         scanValue.text);
