@@ -32,6 +32,14 @@ void appendJsonString(std::string &out, std::string_view text) {
 
 namespace {
 
+// A value holding a comma, a double quote, CR or LF; one pass over it
+// (find_first_of would search the four characters for every byte).
+bool needsQuotes(std::string_view text) {
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 // RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
 // a double quote, CR or LF is quoted, its double quotes doubled.
 class CsvWriter final : public RecordWriter {
@@ -47,7 +55,7 @@ public:
   void value(std::string_view text, bool) override {
     if (!first_) out_.put(',');
     first_ = false;
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needsQuotes(text)) {
       out_.write(text);
       return;
     }
