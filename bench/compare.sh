@@ -8,7 +8,8 @@
 #
 # BUILD_DIR must hold the targets wksimport and make_bench_sheet. Missing
 # readers and hyperfine are installed with apt-get when that is possible;
-# without hyperfine each command is repeated and the median taken here.
+# without hyperfine (or with COMPARE_NO_HYPERFINE=1) each command is
+# repeated and the median taken here.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +55,8 @@ need() { # command package
   command -v "$1" >/dev/null 2>&1
 }
 
-have_hyperfine=no; need hyperfine hyperfine && have_hyperfine=yes
+have_hyperfine=no
+if [ -z "${COMPARE_NO_HYPERFINE:-}" ]; then need hyperfine hyperfine && have_hyperfine=yes; fi
 have_wks2csv=no; need wks2csv libwps-tools && have_wks2csv=yes
 have_ssconvert=no; need ssconvert gnumeric && have_ssconvert=yes
 if [ $have_hyperfine = yes ] && ! command -v python3 >/dev/null 2>&1; then
