@@ -285,14 +285,19 @@ TEST(WksNextr, LongestBodyIsReadWhole) {
   EXPECT_EQ(wksI16(&w.wks, 5), 9);
 }
 
-// The body of the long record repeats 01 00: whatever stands in the buffer
-// where a next header would be looks like an EOF header. Only a rewind makes
-// the handle read again; the handle never reads outside its buffer.
+// The body of the long record repeats 01 00, so that four bytes of it taken
+// for a header read as an EOF header or as a header of 256 bytes, and
+// plenty of records follow it, so that a read from such a header would not
+// come short. Only a rewind makes the handle read again; the handle never
+// reads outside its buffer.
 TEST(WksNextr, TooLongRecordFailsAgainUntilRewind) {
   for (size_t len : {2064, 5000, 65535}) {
     SCOPED_TRACE(len);
     Capture cap;
-    Worksheet w(Sheet().bof().record(OTHER, filled(len, 0x01, 0x00)).integer(1, 1, 1).eof());
+    Sheet s;
+    s.bof().record(OTHER, filled(len, 0x01, 0x00));
+    for (int i = 0; i < 40; ++i) s.record(OTHER, Bytes(1000, 0x22));
+    Worksheet w(s.integer(1, 1, 1).eof());
     ASSERT_EQ(w.open(), &w.wks);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(WKSNEXTR(&w.wks), 27);
