@@ -17,20 +17,32 @@ constexpr uint8_t OP_CONSTANT = 5;
 constexpr uint8_t OP_DATE = 54;
 constexpr uint8_t OP_END = 3;
 
-bool isDateFormula(const WKSFILE *wks) {
-  return wks->recLen == DATE_FORMULA_LEN && wksByte(wks, FORMULA_CODE + 0) == OP_CONSTANT &&
+} // namespace
+
+bool wksIsDateFormula(const WKSFILE *wks) {
+  return wks->recType == WKS_FORMULA && wks->recLen == DATE_FORMULA_LEN &&
+         wksByte(wks, FORMULA_CODE + 0) == OP_CONSTANT &&
          wksByte(wks, FORMULA_CODE + 3) == OP_CONSTANT &&
          wksByte(wks, FORMULA_CODE + 6) == OP_CONSTANT &&
          wksByte(wks, FORMULA_CODE + 9) == OP_DATE && wksByte(wks, FORMULA_CODE + 10) == OP_END;
 }
 
-} // namespace
+void wksDateFormulaText(const WKSFILE *wks, char *text) {
+  // The year is the constant plus 1900 in 16 bits, as the sheet stored it.
+  auto year = static_cast<int16_t>(static_cast<uint16_t>(wksU16(wks, FORMULA_CODE + 1) + 1900));
+  // "%4.4d%2.2d%2.2d": at most 18 characters.
+  int n = decimalText(text, year, 4);
+  n += decimalText(text + n, wksI16(wks, FORMULA_CODE + 4), 2);
+  decimalText(text + n, wksI16(wks, FORMULA_CODE + 7), 2);
+}
 
 int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double *realValue,
                       char *text) {
   *intValue = 0;
   *realValue = 0.0;
-  std::memset(text, 0, WKS_TEXT);
+  // An empty text is its NUL: every reader of text stops there, and the
+  // formula code below is read by its length, not up to a terminator.
+  text[0] = 0;
   switch (wks->recType) {
   case WKS_INTEGER:
     *kind = 'i';
@@ -49,14 +61,9 @@ int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double 
     wksCopyText(wks, text);
     return 0;
   case WKS_FORMULA:
-    if (isDateFormula(wks)) {
+    if (wksIsDateFormula(wks)) {
       *kind = 't';
-      // The year is the constant plus 1900 in 16 bits, as the sheet stored it.
-      auto year = static_cast<int16_t>(static_cast<uint16_t>(wksU16(wks, FORMULA_CODE + 1) + 1900));
-      // "%4.4d%2.2d%2.2d": at most 18 characters.
-      int n = decimalText(text, year, 4);
-      n += decimalText(text + n, wksI16(wks, FORMULA_CODE + 4), 2);
-      decimalText(text + n, wksI16(wks, FORMULA_CODE + 7), 2);
+      wksDateFormulaText(wks, text);
       return 0;
     }
     *kind = 'f';

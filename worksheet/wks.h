@@ -136,8 +136,15 @@ int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row);
 
 // ---- cell values -------------------------------------------------------------------
 // Decodes the current record. 0 for a cell record, 1 (kind ' ') otherwise.
+// An empty text is written as its first byte only.
 int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double *realValue,
                       char *text);
+// True when the current record is a FORMULA that applies the date function
+// to three integer constants.
+[[nodiscard]] bool wksIsDateFormula(const WKSFILE *wks);
+// The date of such a formula as eight digits (year, month, day) and a NUL:
+// at most 19 bytes.
+void wksDateFormulaText(const WKSFILE *wks, char *text);
 // Formats x as decimal text within width characters (the point not counted):
 // the integer part, a point, up to 9 rounded fraction digits without
 // trailing zeros. destination needs width + 2 bytes, and at least 23.
@@ -151,8 +158,13 @@ constexpr int WKS_REAL_TEXT = 23; // "-2147483648" + "." + 9 digits, and more
 int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
                const char *directives, ...);
 // WSCANF with one directive and one destination, column and row by value.
+// "%s" and "%i" take a shorter road with the same result and state.
 int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
                    void *destination);
+// wksScanOne always through WSCANF: the reference that the shorter road is
+// tested against.
+int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                          void *destination);
 
 // The destination slots, one per destination type.
 struct WKSDEST {

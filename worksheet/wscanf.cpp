@@ -257,6 +257,64 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
   return count;
 }
 
+// What "%s" stores for the cell the cursor found, written straight into the
+// destination: the text that decoding and storeText would give, without the
+// copy through scanValue. A STRING record behind the cell is taken in first,
+// whatever the cell, as scan() does.
+void scanCellText(WKSFILE *wks, char *destination) {
+  if (wksNextType(wks) == WKS_STRING) {
+    (void)WKSNEXTR(wks);
+    wksCopyText(wks, destination); // at most 240 characters, as storeText cuts
+    return;
+  }
+  switch (wks->recType) {
+  case WKS_INTEGER: wksFormatReal(wksI16(wks, 5), 16, destination); return;
+  case WKS_NUMBER: wksFormatReal(wksReal(wks, 5), 16, destination); return;
+  case WKS_LABEL:
+  case WKS_STRING: wksCopyText(wks, destination); return;
+  case WKS_FORMULA:
+    if (wksIsDateFormula(wks)) wksDateFormulaText(wks, destination);
+    else wksFormatReal(wksReal(wks, 5), 16, destination); // no STRING follows: the cached result
+    return;
+  default: *destination = 0; return; // not a cell: the empty text
+  }
+}
+
+// wksScanOne for a directive string that is exactly "%s" or "%i", the two
+// that the exports use: the steps of scan() for one directive, with the
+// directive already known. It leaves the same state behind: the cursors,
+// letter, size and slot that scan() would, scanArgs none.
+int16_t scanOneKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                     void *destination) {
+  wks->error = 0;
+  scanDirs = directive;
+  if (!wksRewind(wks, column, row)) return 0;
+  scanDirs = directive + 2; // past the letter, on the NUL
+  scanSize = ' ';
+  scanLetter = directive[1];
+  int16_t seek = wksSeekCell(wks, column, row);
+  if (seek > 0) return 0;
+  if (seek == WKS_END) return -1;
+  if (scanLetter == 's') {
+    scanDest.pText = static_cast<char *>(destination);
+    if (seek == WKS_FOUND) scanCellText(wks, scanDest.pText);
+    else *scanDest.pText = 0;
+    return 1;
+  }
+  scanDest.pInt = static_cast<int16_t *>(destination);
+  if (seek != WKS_FOUND) {
+    *scanDest.pInt = 0;
+    return 1;
+  }
+  wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue, scanValue.text);
+  if (wksNextType(wks) == WKS_STRING) {
+    (void)WKSNEXTR(wks);
+    wksCopyText(wks, scanValue.text);
+    scanValue.kind = 'g';
+  }
+  return wksConvert() ? 1 : 0;
+}
+
 } // namespace
 
 int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
@@ -271,5 +329,12 @@ int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColum
 
 int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
                    void *destination) {
+  if (directive[0] == '%' && (directive[1] == 's' || directive[1] == 'i') && directive[2] == 0)
+    return scanOneKnown(wks, column, row, directive, destination);
+  return WSCANF(wks, &column, &row, 0, directive, destination);
+}
+
+int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                          void *destination) {
   return WSCANF(wks, &column, &row, 0, directive, destination);
 }

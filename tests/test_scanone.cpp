@@ -1,0 +1,254 @@
+// test_scanone.cpp - wksScanOne's shorter road for "%s" and "%i" against the
+// general one through WSCANF. Two handles on the same worksheet receive the
+// same requests, one through each road; after every call the result, every
+// byte of the destination, the current record, the look-ahead, the last cell
+// passed, the error, the file position and the message boxes must agree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/builder.h"
+#include "tests/capture.h"
+#include "worksheet/wks.h"
+
+namespace {
+
+using wkb::Bytes;
+using wkb::Sheet;
+
+constexpr size_t DEST = 500;    // the size of the import's cellText
+constexpr char PREFILL = 0x5A;  // what a destination holds before a read
+
+// What one call leaves behind that a caller can see.
+struct Seen {
+  int16_t result;
+  std::vector<char> dest;
+  uint16_t recType, recLen;
+  int16_t lastCol, lastRow, error, ahead;
+  long nextAt;         // pNext as an offset into body; -1 when null
+  Bytes body;          // the current body and the header behind it
+  int32_t position;    // the file position
+  std::vector<std::string> boxes;
+};
+
+Seen call(bool shortRoad, WKSFILE &wks, int16_t col, int16_t row, const char *directive) {
+  Seen s;
+  alignas(8) char dest[DEST];
+  std::memset(dest, PREFILL, sizeof dest);
+  Capture capture;
+  s.result = shortRoad ? wksScanOne(&wks, col, row, directive, dest)
+                       : wksScanOneGeneral(&wks, col, row, directive, dest);
+  s.boxes = capture.boxes;
+  s.dest.assign(dest, dest + DEST);
+  s.recType = wks.recType;
+  s.recLen = wks.recLen;
+  s.lastCol = wks.lastCol;
+  s.lastRow = wks.lastRow;
+  s.error = wks.error;
+  s.ahead = wks.ahead;
+  s.nextAt = wks.pNext ? static_cast<long>(wks.pNext - wks.body) : -1;
+  size_t held = wks.recLen + static_cast<size_t>(WKS_HEADER);
+  if (held > sizeof wks.body) held = sizeof wks.body;
+  s.body.assign(wks.body, wks.body + held);
+  s.position = win::_llseek(wks.hFile, 0, win::SEEK_FROM_CURRENT);
+  return s;
+}
+
+// One request: a position and "%s" or "%i".
+struct Request {
+  int16_t col, row;
+  const char *directive;
+};
+
+// The largest column and row of any cell record, read with the record reader.
+void extent(const char *path, int16_t &maxCol, int16_t &maxRow) {
+  maxCol = maxRow = 0;
+  WKSFILE wks{};
+  Capture quiet;
+  if (!WKSOPEN(&wks, path)) return;
+  for (int guard = 0; guard < 1000000 && WKSNEXTR(&wks) == 0; ++guard) {
+    if (!wksIsCell(wks.recType)) continue;
+    if (wksI16(&wks, 1) > maxCol) maxCol = wksI16(&wks, 1);
+    if (wksI16(&wks, 3) > maxRow) maxRow = wksI16(&wks, 3);
+  }
+  (void)WKSCLOSE(&wks);
+}
+
+// Every position of the sheet and a margin around it in row order, first
+// as text, then as integers, then each cell as text and at once as an
+// integer (the way the integer export reads a field); then positions in a
+// scrambled order, which rewind often.
+std::vector<Request> requests(int16_t maxCol, int16_t maxRow) {
+  std::vector<Request> out;
+  const char *passes[2] = {"%s", "%i"};
+  for (const char *d : passes)
+    for (int r = -1; r <= maxRow + 2; ++r)
+      for (int c = -1; c <= maxCol + 2; ++c)
+        out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), d});
+  for (int r = -1; r <= maxRow + 2; ++r)
+    for (int c = -1; c <= maxCol + 2; ++c) {
+      out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), "%s"});
+      out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), "%i"});
+    }
+  uint32_t seed = 12345u;
+  for (int k = 0; k < 300; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    int c = static_cast<int>((seed >> 8) % static_cast<uint32_t>(maxCol + 4)) - 1;
+    seed = seed * 1103515245u + 12345u;
+    int r = static_cast<int>((seed >> 8) % static_cast<uint32_t>(maxRow + 4)) - 1;
+    out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), (seed >> 20) & 1 ? "%i" : "%s"});
+  }
+  // The far corners of the 16-bit positions.
+  out.push_back({32767, 32767, "%s"});
+  out.push_back({-32768, -32768, "%s"});
+  out.push_back({0, 0, "%i"});
+  return out;
+}
+
+// Runs every request through both roads and compares what each left.
+void compareRoads(const char *path) {
+  int16_t maxCol, maxRow;
+  extent(path, maxCol, maxRow);
+  WKSFILE a{}, b{};
+  Capture quiet;
+  WKSFILE *pa = WKSOPEN(&a, path);
+  WKSFILE *pb = WKSOPEN(&b, path);
+  ASSERT_EQ(pa == nullptr, pb == nullptr);
+  if (!pa) return;
+  size_t mismatches = 0;
+  for (const Request &q : requests(maxCol, maxRow)) {
+    Seen fast = call(true, a, q.col, q.row, q.directive);
+    Seen slow = call(false, b, q.col, q.row, q.directive);
+    bool same = fast.result == slow.result && fast.dest == slow.dest &&
+                fast.recType == slow.recType && fast.recLen == slow.recLen &&
+                fast.lastCol == slow.lastCol && fast.lastRow == slow.lastRow &&
+                fast.error == slow.error && fast.ahead == slow.ahead &&
+                fast.nextAt == slow.nextAt && fast.body == slow.body &&
+                fast.position == slow.position && fast.boxes == slow.boxes;
+    if (!same && ++mismatches <= 5) {
+      ADD_FAILURE() << q.directive << " at column " << q.col << ", row " << q.row
+                    << ": result " << fast.result << " / " << slow.result << ", text \""
+                    << std::string(fast.dest.data(), strnlen(fast.dest.data(), DEST)) << "\" / \""
+                    << std::string(slow.dest.data(), strnlen(slow.dest.data(), DEST))
+                    << "\", record " << fast.recType << " / " << slow.recType << ", last "
+                    << fast.lastCol << "," << fast.lastRow << " / " << slow.lastCol << ","
+                    << slow.lastRow << ", error " << fast.error << " / " << slow.error
+                    << ", position " << fast.position << " / " << slow.position;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  (void)WKSCLOSE(&a);
+  (void)WKSCLOSE(&b);
+}
+
+Bytes sumCode() { return {1, 0, 0, 1, 0, 5, 2, 0, 9, 3}; } // a reference plus 2
+
+// Every kind of cell, gaps, texts at and over the limit, dates and times.
+Sheet mixedCells() {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 5, 6);
+  s.label(0, 0, "'Name").label(1, 0, "\"Right").label(2, 0, "^Centre").label(4, 0, "'");
+  s.integer(0, 1, 42).integer(1, 1, -5, 0x72).number(2, 1, 3.99).number(3, 1, -3.99);
+  s.number(4, 1, 70000.0).number(5, 1, 36526.75, 0x72);
+  s.dateFormula(0, 2, 94, 12, 25).dateFormula(1, 2, 100, 1, 1, 36526.0, 0x72);
+  s.formula(2, 2, 7.5, sumCode()).formula(3, 2, 1.0, sumCode()).string(3, 2, "result");
+  s.formula(4, 2, 0.75, sumCode(), 0x78);
+  s.label(0, 3, "'" + std::string(239, 'x')).label(1, 3, "'" + std::string(240, 'y'));
+  s.label(2, 3, "'" + std::string(300, 'z')).label(3, 3, "' 42abc").label(5, 3, "'\x81\x82");
+  s.label(0, 4, "'label").string(0, 4, "a string after a label");
+  s.range("Other", 0, 0, 0, 0); // a non-cell record between cells
+  s.number(1, 4, std::numeric_limits<double>::quiet_NaN()).number(2, 4, 1e300);
+  s.number(3, 4, -0.5).number(4, 4, 2.9999999999);
+  s.string(5, 4, ""); // a STRING record on its own, empty
+  s.integer(1, 6, 7).number(3, 6, 0.35, 0x78);
+  return s;
+}
+
+// Cells out of row-major order: every pass reaches them and raises 36.
+Sheet unsortedCells() {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 3, 3);
+  s.label(0, 0, "'a").label(2, 1, "'c").label(1, 1, "'b").integer(3, 0, 9).label(0, 3, "'d");
+  return s;
+}
+
+// A record too long for the buffer between cells: the reader skips it and
+// then holds no header, so the next read fails until a rewind.
+Sheet overlongRecord() {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 1, 2);
+  s.label(0, 0, "'before").label(1, 0, "'x");
+  s.record(0x99, Bytes(3000, 'B'));
+  s.label(0, 1, "'after").integer(1, 2, 3);
+  return s;
+}
+
+Bytes withEof(Sheet s) {
+  s.eof();
+  return s.bytes;
+}
+
+TEST(ScanOneShortRoad, AgreesWithWscanfOnBuiltSheets) {
+  struct Case {
+    const char *name;
+    Bytes bytes;
+  };
+  Bytes mixed = withEof(mixedCells());
+  Bytes cut(mixed.begin(), mixed.begin() + static_cast<long>(mixed.size() * 2 / 3));
+  const Case cases[] = {
+      {"every kind of cell", mixed},
+      {"cut two thirds in (read errors)", cut},
+      {"cut inside the first cell", Bytes(mixed.begin(), mixed.begin() + 40)},
+      {"cells out of order", withEof(unsortedCells())},
+      {"a record too long for the buffer", withEof(overlongRecord())},
+      {"no cells at all", withEof(Sheet().bof().range("Database", 0, 0, 1, 1))},
+      {"a table with gaps", withEof(Sheet::table({{"'A", "", "'C"}, {"", "'e", ""}, {"'g", "'h", "'i"}}))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wkb::TempFile file(c.bytes);
+    compareRoads(file.path());
+  }
+}
+
+TEST(ScanOneShortRoad, AgreesWithWscanfOnTheCorpus) {
+  const std::string dir = QZNV_CORPUS_DIR;
+  const char *files[] = {
+      "database/ksbase-database.wk1", "public/opf-KSBASE.WK1",      "public/opf-testLotus123.wks",
+      "public/sjstf-crlfw4_3.wks",    "public/opf-PEYNEVAL.WK1",    "public/sjstf-write_L1.wks",
+      "public/sjstf-crlfq9.wk1",      "public/sjstf-write_L2.wk1",  "public/sjstf-crlfw4_2.wks",
+      "public/sjstf-CRLFR9.WK1",      "public/sjstf-crlfq9.wks",    "public/opf-PF.WK1",
+      "sheetjs/sjs-offset.wk1",       "sheetjs/sjs-edge.wk1",       "sheetjs/sjs-types.wk1",
+  };
+  int found = 0;
+  for (const char *f : files) {
+    std::string path = dir + "/" + f;
+    if (wkb::readFile(path).empty()) continue;
+    ++found;
+    SCOPED_TRACE(f);
+    compareRoads(path.c_str());
+  }
+  if (found == 0) GTEST_SKIP() << "no corpus beside the project";
+}
+
+// The shorter road is taken only for the exact strings; anything longer
+// goes through WSCANF, and the two-directive string reads two cells.
+TEST(ScanOneShortRoad, OtherDirectiveStringsStillReadAsWscanfReadsThem) {
+  wkb::TempFile file(withEof(Sheet().bof().label(0, 0, "'one").label(1, 0, "'two")));
+  WKSFILE wks{};
+  ASSERT_NE(WKSOPEN(&wks, file.path()), nullptr);
+  char text[WKS_TEXT];
+  EXPECT_EQ(wksScanOne(&wks, 0, 0, "%s ", text), 1); // a blank after the letter
+  EXPECT_STREQ(text, "'one");
+  EXPECT_EQ(wksScanOne(&wks, 1, 0, "%5s", text), 1);
+  EXPECT_STREQ(text, "'two");
+  EXPECT_EQ(wksScanOne(&wks, 0, 0, "%c", text), 1);
+  EXPECT_EQ(text[0], 'o');
+  (void)WKSCLOSE(&wks);
+}
+
+} // namespace
