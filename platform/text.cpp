@@ -54,17 +54,22 @@ void OemToAnsi(const char *source, char *destination) {
 }
 
 int decimalText(char *text, int32_t v, int minDigits) {
-  char rev[10]; // the digits of 2^31, least significant first
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  int n = 0;
-  do {
-    rev[n++] = static_cast<char>('0' + m % 10u);
-    m /= 10u;
-  } while (m);
+  int digits = 1; // of m, 1 to 10
+  for (uint32_t limit = 10; digits < 10 && m >= limit; limit *= 10) ++digits;
+  if (digits < minDigits) digits = minDigits;
   int len = 0;
   if (v < 0) text[len++] = '-';
-  for (int pad = minDigits - n; pad > 0; --pad) text[len++] = '0';
-  while (n) text[len++] = rev[--n];
+  len += digits;
   text[len] = 0;
+  // From the last digit back, two at a time; the padding zeros come out of
+  // m once it is spent.
+  char *p = text + len;
+  for (; digits >= 2; digits -= 2, m /= 100u) {
+    uint32_t pair = m % 100u;
+    *--p = static_cast<char>('0' + pair % 10u);
+    *--p = static_cast<char>('0' + pair / 10u);
+  }
+  if (digits) *--p = static_cast<char>('0' + m % 10u);
   return len;
 }

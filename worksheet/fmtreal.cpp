@@ -11,8 +11,7 @@ namespace {
 constexpr int MAX_FRACTION = 9; // every scaled fraction then fits 32 bits
 constexpr double TWO_32 = 4294967296.0;
 
-// The work area where the digit texts are built.
-char intText[16];  // "-" and up to 11 digits (after a carry past 2^31)
+// The work area where the fraction digits are built.
 char fracText[16]; // the sentinel digit and 9 fraction digits
 
 // x truncated toward zero to a signed 32-bit integer, without undefined
@@ -39,9 +38,8 @@ static_assert(sizeof DIGIT_PAIRS == 201);
 
 // The number of decimal digits of v, 1 to 10.
 int digitCount(uint32_t v) {
-  int n = 1;
-  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
-  return n;
+  if (v < 100000u) return v < 10u ? 1 : v < 100u ? 2 : v < 1000u ? 3 : v < 10000u ? 4 : 5;
+  return v < 1000000u ? 6 : v < 10000000u ? 7 : v < 100000000u ? 8 : v < 1000000000u ? 9 : 10;
 }
 
 // Writes the n decimal digits of v (n = digitCount(v), or more for leading
@@ -58,22 +56,24 @@ void putDigits(char *text, uint32_t v, int n) {
   if (p > text) *--p = static_cast<char>('0' + v % 10);
 }
 
-// Builds the integer text from |L| and the sign; returns its length.
-int buildInteger(uint32_t magnitude, bool negative) {
-  intText[0] = '-';
+// Writes the integer text of |L| and the sign, with its NUL; returns its length.
+int buildInteger(char *text, uint32_t magnitude, bool negative) {
+  text[0] = '-';
   int sign = negative ? 1 : 0;
   int n = digitCount(magnitude); // at most 10: |L| + 1 is at most 2^31 + 1
-  putDigits(intText + sign, magnitude, n);
+  putDigits(text + sign, magnitude, n);
   return sign + n;
 }
 
 } // namespace
 
+// The integer text is built in the destination itself (its room is the
+// caller's promise); the fraction digits in the work area.
 void wksFormatReal(double x, int16_t width, char *destination) {
   int32_t whole = truncate32(x);
   bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
   uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
-  int intLen = buildInteger(magnitude, negative);
+  int intLen = buildInteger(destination, magnitude, negative);
 
   double f = std::fabs(x - whole);
   // Outside the 32-bit range (and for NaN) x - whole is no fraction; the
@@ -82,8 +82,9 @@ void wksFormatReal(double x, int16_t width, char *destination) {
 
   int d = width - intLen;
   if (d > MAX_FRACTION) d = MAX_FRACTION;
-  if (d <= 0) {
-    std::memcpy(destination, intText, static_cast<size_t>(intLen));
+  // No fraction digits, or a fraction of 0, which scales to exactly 10^d: a
+  // leading 1 and zeros only, so the point stands alone.
+  if (d <= 0 || f == 0.0) {
     std::memcpy(destination + intLen, ".", 2);
     return;
   }
@@ -92,11 +93,19 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   double onePlusF = 1.0 + f;
   double scaled = POWERS_OF_TEN[d] * onePlusF + 0.5;
   auto e = static_cast<uint32_t>(std::trunc(scaled)); // 10^d .. 2 * 10^d: d + 1 digits
-  putDigits(fracText, e, d + 1);
-  if (fracText[0] == '2') intLen = buildInteger(magnitude + 1, negative);
-  fracText[0] = '.';
+  // The trailing zeros are dropped from E before its digits are written:
+  // the same text as writing all d + 1 digits and cutting the zeros after.
   int len = d + 1;
-  while (len > 1 && fracText[len - 1] == '0') fracText[--len] = 0;
-  std::memcpy(destination, intText, static_cast<size_t>(intLen)); // at most 11, and len at most 10
-  std::memcpy(destination + intLen, fracText, static_cast<size_t>(len) + 1);
+  while (e % 100u == 0) {
+    e /= 100u;
+    len -= 2;
+  }
+  if (e % 10u == 0) {
+    e /= 10u;
+    len -= 1;
+  }
+  putDigits(fracText, e, len);
+  if (fracText[0] == '2') intLen = buildInteger(destination, magnitude + 1, negative);
+  fracText[0] = '.';
+  std::memcpy(destination + intLen, fracText, static_cast<size_t>(len) + 1); // at most 10 and the NUL
 }
