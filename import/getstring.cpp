@@ -44,8 +44,27 @@ QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) 
   GETCELLSERIAL(s.pWks, &serial, &value);
   if (serial != 0 || value != 0.0) renderSerial(s.cellText, serial, value);
   if (!room) return 1;
-  if (std::strlen(s.cellText) > static_cast<size_t>(length - 1)) s.cellText[length - 1] = 0;
-  // Copied and converted in one pass.
-  OemToAnsi(s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText, buffer);
+  // Cut at length - 1 characters; the apostrophe prefix is dropped only
+  // when the cut leaves it (with length 1 the text is cut to nothing).
+  char *t = s.cellText;
+  size_t len = std::strlen(t);
+  if (len > static_cast<size_t>(length - 1)) {
+    len = static_cast<size_t>(length - 1);
+    t[len] = 0;
+  }
+  size_t from = t[0] == '\'' ? 1 : 0;
+  size_t n = len - from;
+  std::memcpy(buffer, t + from, n + 1);
+  // OEM to ANSI in place: only bytes from 0x80 change, so eight bytes
+  // without one are passed over at once.
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + k, sizeof word);
+    if ((word & 0x8080808080808080u) == 0) continue;
+    for (size_t j = k; j < k + 8; ++j)
+      buffer[j] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[j])));
+  }
+  for (; k < n; ++k) buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));
   return 1;
 }

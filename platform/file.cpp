@@ -66,6 +66,14 @@ uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
   OpenFile *f = lookup(h);
   if (!f) return READ_ERROR;
   auto *out = static_cast<uint8_t *>(buffer);
+  // The usual read, one record and the next header, lies wholly in the
+  // block: one copy.
+  if (f->position >= f->bufStart &&
+      f->position - f->bufStart + static_cast<int64_t>(count) <= static_cast<int64_t>(f->bufLen)) {
+    std::memcpy(out, f->buf + (f->position - f->bufStart), count);
+    f->position += count;
+    return count;
+  }
   size_t done = 0;
   while (done < count) {
     if (f->position >= f->bufStart && f->position < f->bufStart + static_cast<int64_t>(f->bufLen)) {
