@@ -241,7 +241,12 @@ class RecordReader {
 public:
   RecordReader(const std::vector<const FieldType *> &types, RecordWriter &writer,
                Utf8Converter &ansi)
-      : types_(types), writer_(writer), ansi_(ansi) {}
+      : types_(types), writer_(writer), ansi_(ansi) {
+    // A byte is marked when the text cannot go out as it stands: it is not
+    // ASCII (it needs converting to UTF-8) or the format escapes it.
+    for (unsigned c = 1; c < 256; ++c)
+      marked_[c] = c >= 0x80 || writer_.escapes(static_cast<unsigned char>(c));
+  }
 
   void read(int32_t first, int32_t last) {
     bool pastEnd = false;
@@ -263,7 +268,15 @@ private:
   void writeText(int16_t field) {
     GETIMPORTSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
     text_.back() = '\0';
-    writer_.value(ansi_.toUtf8(text_.data()));
+    // One pass finds the length and whether any byte is marked; most texts
+    // have none and are written without conversion or a second look.
+    const auto *p = reinterpret_cast<const unsigned char *>(text_.data());
+    size_t n = 0;
+    bool marked = false;
+    for (; p[n] != 0; ++n) marked |= marked_[p[n]];
+    std::string_view text(text_.data(), n);
+    if (marked) writer_.value(ansi_.toUtf8(text));
+    else writer_.plainValue(text);
   }
 
   void writeTyped(int16_t field, const FieldType &type) {
@@ -284,6 +297,7 @@ private:
   Utf8Converter &ansi_;
   // The longest text the library builds is 499 bytes and its NUL.
   std::array<char, 512> text_{};
+  std::array<bool, 256> marked_{};
   std::string scratch_;
 };
 

@@ -52,6 +52,14 @@ public:
     endRecord();
   }
   void beginRecord() override { first_ = true; }
+  bool escapes(unsigned char c) const override {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  void plainValue(std::string_view text) override {
+    if (!first_) out_.put(',');
+    first_ = false;
+    out_.write(text);
+  }
   void value(std::string_view text, bool) override {
     if (!first_) out_.put(',');
     first_ = false;
@@ -86,6 +94,14 @@ public:
     endRecord();
   }
   void beginRecord() override { first_ = true; }
+  bool escapes(unsigned char c) const override {
+    return c == '\t' || c == '\n' || c == '\r' || c == '\\';
+  }
+  void plainValue(std::string_view text) override {
+    if (!first_) out_.put('\t');
+    first_ = false;
+    out_.write(text);
+  }
   void value(std::string_view text, bool) override {
     if (!first_) out_.put('\t');
     first_ = false;
@@ -132,6 +148,16 @@ public:
     ++records_;
     column_ = 0;
     out_.put('{');
+  }
+  // appendJsonString escapes these; every other byte stands as it is.
+  bool escapes(unsigned char c) const override { return c == '"' || c == '\\' || c < 0x20; }
+  void plainValue(std::string_view text) override {
+    if (column_ > 0) out_.put(',');
+    if (column_ < keys_.size()) out_.write(keys_[column_]);
+    ++column_;
+    out_.put('"');
+    out_.write(text);
+    out_.put('"');
   }
   void value(std::string_view text, bool isJson) override {
     if (column_ > 0) out_.put(',');

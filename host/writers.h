@@ -23,6 +23,11 @@ public:
   virtual void beginRecord() = 0;
   // One value: text, or for the JSON formats a JSON value written as it is.
   virtual void value(std::string_view text, bool isJson = false) = 0;
+  // A text value that holds no byte for which escapes() is true: nothing in
+  // it needs quoting or escaping, so it is written as it stands.
+  virtual void plainValue(std::string_view text) = 0;
+  // The bytes that value() quotes or escapes in this format.
+  virtual bool escapes(unsigned char c) const = 0;
   virtual void endRecord() = 0;
   virtual void end() = 0;
 };
