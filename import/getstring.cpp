@@ -55,16 +55,13 @@ QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) 
   size_t from = t[0] == '\'' ? 1 : 0;
   size_t n = len - from;
   std::memcpy(buffer, t + from, n + 1);
-  // OEM to ANSI in place: only bytes from 0x80 change, so eight bytes
-  // without one are passed over at once.
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    uint64_t word;
-    std::memcpy(&word, buffer + k, sizeof word);
-    if ((word & 0x8080808080808080u) == 0) continue;
-    for (size_t j = k; j < k + 8; ++j)
-      buffer[j] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[j])));
-  }
-  for (; k < n; ++k) buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));
+  // OEM to ANSI in place. Only bytes from 0x80 change, and most texts have
+  // none: one branch-free look over the text (which the compiler vectorises)
+  // decides whether the byte-by-byte conversion is needed at all.
+  unsigned char any = 0;
+  for (size_t k = 0; k < n; ++k) any |= static_cast<unsigned char>(buffer[k]);
+  if (any & 0x80)
+    for (size_t k = 0; k < n; ++k)
+      buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));
   return 1;
 }

@@ -62,18 +62,15 @@ int16_t _lopen(const char *path, int16_t mode) {
   return static_cast<int16_t>(slot + 1);
 }
 
-uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
-  OpenFile *f = lookup(h);
-  if (!f) return READ_ERROR;
-  auto *out = static_cast<uint8_t *>(buffer);
-  // The usual read, one record and the next header, lies wholly in the
-  // block: one copy.
-  if (f->position >= f->bufStart &&
-      f->position - f->bufStart + static_cast<int64_t>(count) <= static_cast<int64_t>(f->bufLen)) {
-    std::memcpy(out, f->buf + (f->position - f->bufStart), count);
-    f->position += count;
-    return count;
-  }
+} // namespace win
+
+namespace {
+
+// A read that leaves the block: copies what the block holds, refills it
+// from the file and goes on. Kept out of line so that _lread itself stays
+// small enough to be inlined into the record reader.
+[[gnu::noinline]] uint16_t readThroughBlock(OpenFile *f, uint8_t *out, uint16_t count) {
+  using namespace win;
   size_t done = 0;
   while (done < count) {
     if (f->position >= f->bufStart && f->position < f->bufStart + static_cast<int64_t>(f->bufLen)) {
@@ -98,6 +95,25 @@ uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
     if (got == 0) break; // end of file
   }
   return static_cast<uint16_t>(done);
+}
+
+} // namespace
+
+namespace win {
+
+uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
+  OpenFile *f = lookup(h);
+  if (!f) return READ_ERROR;
+  auto *out = static_cast<uint8_t *>(buffer);
+  // The usual read, one record and the next header, lies wholly in the
+  // block: one copy.
+  if (f->position >= f->bufStart &&
+      f->position - f->bufStart + static_cast<int64_t>(count) <= static_cast<int64_t>(f->bufLen)) {
+    std::memcpy(out, f->buf + (f->position - f->bufStart), count);
+    f->position += count;
+    return count;
+  }
+  return readThroughBlock(f, out, count);
 }
 
 int32_t _llseek(int16_t h, int32_t offset, int16_t origin) {
