@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "tests/builder.h"
 #include "tests/capture.h"
+#include "tests/cells.h"
 
 namespace {
 
@@ -16,65 +17,7 @@ constexpr uint8_t FMT_GENERAL = wkb::FMT_GENERAL;
 constexpr uint8_t FMT_DMY = wkb::FMT_DMY;
 constexpr uint8_t FMT_TIME = wkb::FMT_TIME;
 
-struct Cell {
-  enum Kind { Label, Integer, Number, Formula, FormulaText, DateFormula, None } kind;
-  std::string text;
-  double value;
-  uint8_t format;
-};
-
-Cell label(const std::string &t, uint8_t f = FMT_GENERAL) { return {Cell::Label, t, 0.0, f}; }
-Cell integer(int16_t v, uint8_t f = FMT_GENERAL) { return {Cell::Integer, "", double(v), f}; }
-Cell number(double v, uint8_t f = FMT_GENERAL) { return {Cell::Number, "", v, f}; }
-Cell formula(double cached, uint8_t f = FMT_GENERAL) { return {Cell::Formula, "", cached, f}; }
-Cell formulaText(const std::string &t, uint8_t f = FMT_GENERAL) {
-  return {Cell::FormulaText, t, 99.0, f};
-}
-// DATE(94, 12, 25): its text is 19941225.
-Cell dateFormula(uint8_t f = FMT_GENERAL) { return {Cell::DateFormula, "", 0.0, f}; }
-Cell absent() { return {Cell::None, "", 0.0, FMT_GENERAL}; }
-
-const wkb::Bytes END_OF_FORMULA{3};
-
-void put(wkb::Sheet &s, int16_t col, int16_t row, const Cell &c) {
-  switch (c.kind) {
-  case Cell::Label: s.label(col, row, c.text, c.format); break;
-  case Cell::Integer: s.integer(col, row, static_cast<int16_t>(c.value), c.format); break;
-  case Cell::Number: s.number(col, row, c.value, c.format); break;
-  case Cell::Formula: s.formula(col, row, c.value, END_OF_FORMULA, c.format); break;
-  case Cell::FormulaText:
-    s.formula(col, row, c.value, END_OF_FORMULA, c.format);
-    s.string(col, row, c.text);
-    break;
-  case Cell::DateFormula: s.dateFormula(col, row, 94, 12, 25, 0.0, c.format); break;
-  case Cell::None: break;
-  }
-}
-
-// Field names in row 0, record 1 in row 1, one more cell in row 2.
-wkb::Sheet recordSheet(const std::vector<Cell> &cells) {
-  wkb::Sheet s;
-  s.bof().range("Database", 0, 0, static_cast<int16_t>(cells.size() - 1), 1);
-  for (size_t k = 0; k < cells.size(); ++k)
-    s.label(static_cast<int16_t>(k), 0, "'F" + std::to_string(k));
-  for (size_t k = 0; k < cells.size(); ++k) put(s, static_cast<int16_t>(k), 1, cells[k]);
-  s.label(0, 2, "'after");
-  return s.eof();
-}
-
-class OpenRecord {
-public:
-  explicit OpenRecord(const std::vector<Cell> &cells) : file_(recordSheet(cells).bytes) {
-    count = IMPORTOPEN(file_.path(), 0, 0);
-    selected = SETIMPORTRECORD(1);
-  }
-  ~OpenRecord() { IMPORTCLOSE(); }
-  int16_t count;
-  int16_t selected;
-
-private:
-  wkb::TempFile file_;
-};
+using namespace cells;
 
 constexpr int16_t KEEP = 0x5555; // the host's own value
 

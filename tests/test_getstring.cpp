@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/builder.h"
 #include "tests/capture.h"
+#include "tests/cells.h"
 
 namespace {
 
@@ -19,65 +20,7 @@ constexpr uint8_t FMT_DMY = wkb::FMT_DMY;
 constexpr uint8_t FMT_DMY_PROTECTED = 0xF2; // day-month-year with the protection bit
 constexpr uint8_t FMT_TIME = wkb::FMT_TIME;
 
-// One cell of a fixture.
-struct Cell {
-  enum Kind { Label, Integer, Number, Formula, FormulaText, None } kind;
-  std::string text;  // Label, FormulaText: the text
-  double value;      // Integer, Number, Formula: the value
-  uint8_t format;
-};
-
-Cell label(const std::string &t, uint8_t f = FMT_GENERAL) { return {Cell::Label, t, 0.0, f}; }
-Cell integer(int16_t v, uint8_t f = FMT_GENERAL) { return {Cell::Integer, "", double(v), f}; }
-Cell number(double v, uint8_t f = FMT_GENERAL) { return {Cell::Number, "", v, f}; }
-Cell formula(double cached, uint8_t f = FMT_GENERAL) { return {Cell::Formula, "", cached, f}; }
-Cell formulaText(const std::string &t, uint8_t f = FMT_GENERAL) {
-  return {Cell::FormulaText, t, 99.0, f};
-}
-Cell absent() { return {Cell::None, "", 0.0, FMT_GENERAL}; }
-
-const wkb::Bytes END_OF_FORMULA{3};
-
-void put(wkb::Sheet &s, int16_t col, int16_t row, const Cell &c) {
-  switch (c.kind) {
-  case Cell::Label: s.label(col, row, c.text, c.format); break;
-  case Cell::Integer: s.integer(col, row, static_cast<int16_t>(c.value), c.format); break;
-  case Cell::Number: s.number(col, row, c.value, c.format); break;
-  case Cell::Formula: s.formula(col, row, c.value, END_OF_FORMULA, c.format); break;
-  case Cell::FormulaText:
-    s.formula(col, row, c.value, END_OF_FORMULA, c.format);
-    s.string(col, row, c.text);
-    break;
-  case Cell::None: break;
-  }
-}
-
-// Field names in row 0, the cells of record 1 in row 1, and one more cell in
-// row 2 so that an absent cell of record 1 is not at the end of the file.
-wkb::Sheet recordSheet(const std::vector<Cell> &cells) {
-  wkb::Sheet s;
-  s.bof().range("Database", 0, 0, static_cast<int16_t>(cells.size() - 1), 1);
-  for (size_t k = 0; k < cells.size(); ++k)
-    s.label(static_cast<int16_t>(k), 0, "'F" + std::to_string(k));
-  for (size_t k = 0; k < cells.size(); ++k) put(s, static_cast<int16_t>(k), 1, cells[k]);
-  s.label(0, 2, "'after");
-  return s.eof();
-}
-
-// An open import of recordSheet(cells) with record 1 selected.
-class OpenRecord {
-public:
-  explicit OpenRecord(const std::vector<Cell> &cells) : file_(recordSheet(cells).bytes) {
-    count = IMPORTOPEN(file_.path(), 0, 0);
-    selected = SETIMPORTRECORD(1);
-  }
-  ~OpenRecord() { IMPORTCLOSE(); }
-  int16_t count;
-  int16_t selected;
-
-private:
-  wkb::TempFile file_;
-};
+using namespace cells;
 
 constexpr size_t BUF = 64;
 constexpr char GUARD = 'Z';
