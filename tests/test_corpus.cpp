@@ -18,60 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/run.h"
+
 namespace {
 
 const std::string CORPUS = QZNV_CORPUS_DIR;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using run::Result;
+using run::slurp;
 
 bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
 
-std::string tempDir() {
-  const char *dir = std::getenv("TMPDIR");
-  std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/qznv-corpus-XXXXXX";
-  return mkdtemp(tmpl.data()) ? tmpl : std::string();
-}
-
-// Runs a program with its standard output and error caught in files.
-Result run(const std::string &program, const std::vector<std::string> &args) {
-  const std::string dir = tempDir();
-  const std::string outPath = dir + "/out", errPath = dir + "/err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char *> argv{const_cast<char *>(program.c_str())};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  rmdir(dir.c_str());
-  return r;
-}
-
-Result wksimport(const std::vector<std::string> &args) { return run(QZNV_WKSIMPORT, args); }
+Result wksimport(const std::vector<std::string> &args) { return run::program(QZNV_WKSIMPORT, args); }
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -311,7 +269,7 @@ Extent extentOf(const std::string &path) {
 // cell's text must then agree with the readers' wherever they agree.
 TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
   SKIP_WITHOUT_CORPUS();
-  const std::string dir = tempDir();
+  const std::string dir = run::tempDir("qznv-corpus-");
   ASSERT_FALSE(dir.empty());
   int files = 0, compared = 0;
   for (const std::string &file : allWorksheets()) {
@@ -320,7 +278,7 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     Extent e = extentOf(path);
     ASSERT_GE(e.lastRow, 0) << file;
     const std::string copy = dir + "/with-database.wk1";
-    Result add = run("python3", {CORPUS + "/tools/add_range_name.py", path, copy, "Database", "0",
+    Result add = run::program("python3", {CORPUS + "/tools/add_range_name.py", path, copy, "Database", "0",
                                  "0", std::to_string(e.lastCol), std::to_string(e.lastRow)});
     ASSERT_EQ(add.status, 0) << file << ": " << add.err;
     Result r = wksimport({copy});

@@ -16,56 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/run.h"
+
 #include "tests/builder.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using run::Result;
+using run::slurp;
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string tempDir() { return run::tempDir("qznv-host-"); }
 
-std::string tempDir() {
-  const char *dir = std::getenv("TMPDIR");
-  std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/qznv-host-XXXXXX";
-  return mkdtemp(tmpl.data()) ? tmpl : std::string();
-}
-
-// Runs wksimport with the arguments; standard output and error go to files.
-Result wksimport(const std::vector<std::string> &args) {
-  const std::string dir = tempDir();
-  const std::string outPath = dir + "/out", errPath = dir + "/err";
-  Result r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char *> argv{const_cast<char *>(QZNV_WKSIMPORT)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QZNV_WKSIMPORT, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  rmdir(dir.c_str());
-  return r;
-}
+Result wksimport(const std::vector<std::string> &args) { return run::program(QZNV_WKSIMPORT, args); }
 
 std::vector<std::string> listDir(const std::string &dir) {
   std::vector<std::string> names;

@@ -1,0 +1,29 @@
+// run.h - runs a program of the project (wksimport, a tool) as a child
+// process and catches its exit status, standard output and standard error.
+#ifndef QZNV_TESTS_RUN_H
+#define QZNV_TESTS_RUN_H
+
+#include <string>
+#include <vector>
+
+namespace run {
+
+struct Result {
+  int status = -1; // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs program (a path, or a name looked up on PATH) with args.
+Result program(const std::string &path, const std::vector<std::string> &args);
+
+// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::string &path);
+
+// A new empty folder under TMPDIR (or /tmp) whose name starts with prefix;
+// empty when it cannot be made.
+std::string tempDir(const std::string &prefix);
+
+} // namespace run
+
+#endif
