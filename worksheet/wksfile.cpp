@@ -23,7 +23,12 @@ uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 double wksReal(const WKSFILE *wks, unsigned offset) {
   uint64_t bits = 0;
   if (offset + 8 <= wks->recLen && offset + 8 <= sizeof wks->body) { // all 8 bytes in the body
-    for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wks->body[offset + i]) << (8 * i);
+    // Spelt out, so that the compiler sees one little-endian load.
+    const uint8_t *p = wks->body + offset;
+    bits = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+           static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24 |
+           static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+           static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
   } else {
     for (unsigned i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(wksByte(wks, offset + i)) << (8 * i);
   }
@@ -41,10 +46,12 @@ void wksCopyText(const WKSFILE *wks, char *text) {
   unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
   size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
   if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
-  const void *nul = std::memchr(wks->body + 5, 0, n);
-  if (nul) n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - (wks->body + 5));
-  std::memcpy(text, wks->body + 5, n);
-  text[n] = 0;
+  // Labels are short: a plain loop costs less than finding the NUL and
+  // copying in two library calls.
+  const uint8_t *from = wks->body + 5;
+  size_t k = 0;
+  for (; k < n && from[k] != 0; ++k) text[k] = static_cast<char>(from[k]);
+  text[k] = 0;
 }
 
 WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
@@ -99,6 +106,14 @@ int16_t WKSNEXTR(WKSFILE *wks) {
     uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
     uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
     got = r == win::READ_ERROR ? 0 : r;
+    if (got == wanted) {
+      // The usual read: the whole body and the next header, which the
+      // buffer holds (got is at most WKS_BUFFER). Sound, nothing to skip.
+      wks->ahead = WKS_HEADER;
+      wks->pNext = wks->body + wks->recLen;
+      wks->error = 0;
+      return wks->recType == WKS_EOF ? -1 : 0;
+    }
     if (got < n) std::memset(wks->body + got, 0, n - got);
     fresh = got;
   } else {
