@@ -11,8 +11,6 @@ namespace {
 constexpr int MAX_FRACTION = 9; // every scaled fraction then fits 32 bits
 constexpr double TWO_32 = 4294967296.0;
 
-// The work area where the fraction digits are built.
-char fracText[16]; // the sentinel digit and 9 fraction digits
 
 // x truncated toward zero to a signed 32-bit integer, without undefined
 // behaviour: a value outside the range keeps the low 32 bits of its
@@ -67,8 +65,8 @@ int buildInteger(char *text, uint32_t magnitude, bool negative) {
 
 } // namespace
 
-// The integer text is built in the destination itself (its room is the
-// caller's promise); the fraction digits in the work area.
+// The text is built in the destination itself, whose room is the caller's
+// promise: the integer text, then the sentinel and fraction digits.
 void wksFormatReal(double x, int16_t width, char *destination) {
   int32_t whole = truncate32(x);
   bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
@@ -92,7 +90,8 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   // fraction rounded up to a whole unit.
   double onePlusF = 1.0 + f;
   double scaled = POWERS_OF_TEN[d] * onePlusF + 0.5;
-  auto e = static_cast<uint32_t>(std::trunc(scaled)); // 10^d .. 2 * 10^d: d + 1 digits
+  // Positive and below 2^32: the conversion truncates toward zero.
+  auto e = static_cast<uint32_t>(scaled); // 10^d .. 2 * 10^d: d + 1 digits
   // The trailing zeros are dropped from E before its digits are written:
   // the same text as writing all d + 1 digits and cutting the zeros after.
   int len = d + 1;
@@ -104,8 +103,16 @@ void wksFormatReal(double x, int16_t width, char *destination) {
     e /= 10u;
     len -= 1;
   }
-  putDigits(fracText, e, len);
-  if (fracText[0] == '2') intLen = buildInteger(destination, magnitude + 1, negative);
-  fracText[0] = '.';
-  std::memcpy(destination + intLen, fracText, static_cast<size_t>(len) + 1); // at most 10 and the NUL
+  // The digits go straight behind the integer text, the sentinel digit
+  // where the point belongs.
+  char *fraction = destination + intLen;
+  putDigits(fraction, e, len);
+  if (fraction[0] == '2') {
+    // Rounded up to a whole unit: all fraction digits were zeros, so the
+    // text is the next integer and the point.
+    intLen = buildInteger(destination, magnitude + 1, negative);
+    std::memcpy(destination + intLen, ".", 2);
+    return;
+  }
+  fraction[0] = '.';
 }
