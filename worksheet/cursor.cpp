@@ -33,9 +33,11 @@ int16_t WKSNEXTC(WKSFILE *wks) {
   return 0;
 }
 
-bool wksRewind(WKSFILE *wks, int16_t column, int16_t row) {
-  // The cell the cursor stands on has not been passed: it needs no rewind.
-  if (before(wks->lastCol, wks->lastRow, column, row)) return true;
+namespace {
+
+// The rewind itself, out of line: a forward read never takes it, and the
+// test before it is then small enough to be inlined into the reader.
+[[gnu::noinline]] bool rewindToFirstCell(WKSFILE *wks) {
   if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0) {
     wksRaise(wks, WKS_ERR_SCANSEEK);
     return false;
@@ -45,6 +47,14 @@ bool wksRewind(WKSFILE *wks, int16_t column, int16_t row) {
   wks->ahead = 0;
   (void)WKSNEXTR(wks); // the BOF record again
   return WKSNEXTC(wks) == 0;
+}
+
+} // namespace
+
+bool wksRewind(WKSFILE *wks, int16_t column, int16_t row) {
+  // The cell the cursor stands on has not been passed: it needs no rewind.
+  if (before(wks->lastCol, wks->lastRow, column, row)) return true;
+  return rewindToFirstCell(wks);
 }
 
 int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row) {

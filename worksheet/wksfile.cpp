@@ -88,45 +88,14 @@ WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
 // to 0, so nothing left from an earlier record can pass for this one; a short
 // read is sound only at the EOF record or when the bytes read reach through
 // the type of the next header and that type is EOF.
-int16_t WKSNEXTR(WKSFILE *wks) {
-  uint32_t wanted; // bytes that this read asks for
-  uint32_t got;    // bytes it delivered
-  uint32_t fresh;  // of them, bytes that landed in body
-  if (wks->ahead > 0) {
-    // After a record too long for the buffer the next header was skipped
-    // with the rest of the body: nothing is held until a rewind.
-    if (!wks->pNext) return wksRaise(wks, WKS_ERR_READ);
-    if (wksIsCell(wks->recType)) {
-      wks->lastCol = wksI16(wks, 1);
-      wks->lastRow = wksI16(wks, 3);
-    }
-    wks->recType = le16(wks->pNext);
-    wks->recLen = le16(wks->pNext + 2);
-    wanted = wks->recLen + static_cast<uint32_t>(WKS_HEADER);
-    uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
-    uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
-    got = r == win::READ_ERROR ? 0 : r;
-    if (got == wanted) {
-      // The usual read: the whole body and the next header, which the
-      // buffer holds (got is at most WKS_BUFFER). Sound, nothing to skip.
-      wks->ahead = WKS_HEADER;
-      wks->pNext = wks->body + wks->recLen;
-      wks->error = 0;
-      return wks->recType == WKS_EOF ? -1 : 0;
-    }
-    if (got < n) std::memset(wks->body + got, 0, n - got);
-    fresh = got;
-  } else {
-    // The first read fills the header and the body behind it in one piece.
-    uint8_t frame[FIRST_READ] = {0, 0, 2, 0}; // recLen preset to the BOF's 2
-    wanted = FIRST_READ;
-    uint16_t r = win::_lread(wks->hFile, frame, FIRST_READ);
-    got = r == win::READ_ERROR ? 0 : r;
-    wks->recType = le16(frame);
-    wks->recLen = le16(frame + 2);
-    std::memcpy(wks->body, frame + WKS_HEADER, FIRST_READ - WKS_HEADER);
-    fresh = got > WKS_HEADER ? got - WKS_HEADER : 0;
-  }
+namespace {
+
+// What follows every read that is not the usual whole one: the skip past a
+// body too long for the buffer, the look-ahead pointer and the soundness
+// test. Out of line, so that WKSNEXTR's usual road stays short enough to be
+// inlined into the cursor.
+[[gnu::noinline]] int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint32_t got,
+                                     uint32_t fresh) {
   if (wanted > WKS_BUFFER) // skip the rest of the body and the next header
     win::_llseek(wks->hFile, static_cast<int32_t>(wanted - WKS_BUFFER), win::SEEK_FROM_CURRENT);
   wks->ahead = WKS_HEADER;
@@ -138,6 +107,47 @@ int16_t WKSNEXTR(WKSFILE *wks) {
   if (!sound) return wksRaise(wks, WKS_ERR_READ);
   wks->error = 0;
   return wks->recType == WKS_EOF ? -1 : 0;
+}
+
+// The first read after opening or a rewind fills the header and the body
+// behind it in one piece.
+[[gnu::noinline]] int16_t firstRead(WKSFILE *wks) {
+  uint8_t frame[FIRST_READ] = {0, 0, 2, 0}; // recLen preset to the BOF's 2
+  uint16_t r = win::_lread(wks->hFile, frame, FIRST_READ);
+  uint32_t got = r == win::READ_ERROR ? 0 : r;
+  wks->recType = le16(frame);
+  wks->recLen = le16(frame + 2);
+  std::memcpy(wks->body, frame + WKS_HEADER, FIRST_READ - WKS_HEADER);
+  return finishRead(wks, FIRST_READ, got, got > WKS_HEADER ? got - WKS_HEADER : 0);
+}
+
+} // namespace
+
+int16_t WKSNEXTR(WKSFILE *wks) {
+  if (wks->ahead <= 0) return firstRead(wks);
+  // After a record too long for the buffer the next header was skipped
+  // with the rest of the body: nothing is held until a rewind.
+  if (!wks->pNext) return wksRaise(wks, WKS_ERR_READ);
+  if (wksIsCell(wks->recType)) {
+    wks->lastCol = wksI16(wks, 1);
+    wks->lastRow = wksI16(wks, 3);
+  }
+  wks->recType = le16(wks->pNext);
+  wks->recLen = le16(wks->pNext + 2);
+  uint32_t wanted = wks->recLen + static_cast<uint32_t>(WKS_HEADER); // bytes asked for
+  uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
+  uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
+  uint32_t got = r == win::READ_ERROR ? 0 : r; // bytes delivered, all into body
+  if (got == wanted) {
+    // The usual read: the whole body and the next header, which the buffer
+    // holds (got is at most WKS_BUFFER). Sound, nothing to skip.
+    wks->ahead = WKS_HEADER;
+    wks->pNext = wks->body + wks->recLen;
+    wks->error = 0;
+    return wks->recType == WKS_EOF ? -1 : 0;
+  }
+  if (got < n) std::memset(wks->body + got, 0, n - got);
+  return finishRead(wks, wanted, got, got);
 }
 
 int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
