@@ -32,6 +32,15 @@ public:
     if (used_ == buffer_.size()) drain();
     buffer_[used_++] = c;
   }
+  // Free room for n bytes at the end of the buffer (written out first when
+  // it has less); null when the buffer is smaller than n. What the caller
+  // writes there counts once it calls advance().
+  char *room(size_t n) {
+    if (n > buffer_.size()) return nullptr;
+    if (n > buffer_.size() - used_) drain();
+    return buffer_.data() + used_;
+  }
+  void advance(size_t n) { used_ += n; }
   // Writes what is buffered; false when any write failed (errno is kept).
   bool flush();
   int error() const { return error_; }

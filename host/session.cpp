@@ -268,15 +268,11 @@ private:
   void writeText(int16_t field) {
     GETIMPORTSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
     text_.back() = '\0';
-    // One pass finds the length and whether any byte is marked; most texts
-    // have none and are written without conversion or a second look.
-    const auto *p = reinterpret_cast<const unsigned char *>(text_.data());
-    size_t n = 0;
-    bool marked = false;
-    for (; p[n] != 0; ++n) marked |= marked_[p[n]];
-    std::string_view text(text_.data(), n);
-    if (marked) writer_.value(ansi_.toUtf8(text));
-    else writer_.plainValue(text);
+    // Most texts have no marked byte and are copied once, straight into the
+    // output; the others are converted and escaped.
+    static_assert(sizeof text_ <= RecordWriter::MAX_PLAIN);
+    if (writer_.plainValue(text_.data(), marked_)) return;
+    writer_.value(ansi_.toUtf8(text_.data()));
   }
 
   void writeTyped(int16_t field, const FieldType &type) {

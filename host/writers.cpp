@@ -32,6 +32,18 @@ void appendJsonString(std::string &out, std::string_view text) {
 
 namespace {
 
+// Copies text after the prefix into d while no byte is marked. Returns the
+// bytes copied, or -1 at a marked byte.
+long copyPlain(char *d, const char *text, const std::array<bool, 256> &marked) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  long k = 0;
+  for (; p[k] != 0; ++k) {
+    if (marked[p[k]]) return -1;
+    d[k] = static_cast<char>(p[k]);
+  }
+  return k;
+}
+
 // A value holding a comma, a double quote, CR or LF; one pass over it
 // (find_first_of would search the four characters for every byte).
 bool needsQuotes(std::string_view text) {
@@ -55,10 +67,16 @@ public:
   bool escapes(unsigned char c) const override {
     return c == ',' || c == '"' || c == '\r' || c == '\n';
   }
-  void plainValue(std::string_view text) override {
-    if (!first_) out_.put(',');
+  bool plainValue(const char *text, const std::array<bool, 256> &marked) override {
+    char *d = out_.room(1 + MAX_PLAIN);
+    if (!d) return false;
+    long sep = first_ ? 0 : 1;
+    d[0] = ',';
+    long n = copyPlain(d + sep, text, marked);
+    if (n < 0) return false;
+    out_.advance(static_cast<size_t>(sep + n));
     first_ = false;
-    out_.write(text);
+    return true;
   }
   void value(std::string_view text, bool) override {
     if (!first_) out_.put(',');
@@ -97,10 +115,16 @@ public:
   bool escapes(unsigned char c) const override {
     return c == '\t' || c == '\n' || c == '\r' || c == '\\';
   }
-  void plainValue(std::string_view text) override {
-    if (!first_) out_.put('\t');
+  bool plainValue(const char *text, const std::array<bool, 256> &marked) override {
+    char *d = out_.room(1 + MAX_PLAIN);
+    if (!d) return false;
+    long sep = first_ ? 0 : 1;
+    d[0] = '\t';
+    long n = copyPlain(d + sep, text, marked);
+    if (n < 0) return false;
+    out_.advance(static_cast<size_t>(sep + n));
     first_ = false;
-    out_.write(text);
+    return true;
   }
   void value(std::string_view text, bool) override {
     if (!first_) out_.put('\t');
@@ -151,13 +175,22 @@ public:
   }
   // appendJsonString escapes these; every other byte stands as it is.
   bool escapes(unsigned char c) const override { return c == '"' || c == '\\' || c < 0x20; }
-  void plainValue(std::string_view text) override {
-    if (column_ > 0) out_.put(',');
-    if (column_ < keys_.size()) out_.write(keys_[column_]);
+  bool plainValue(const char *text, const std::array<bool, 256> &marked) override {
+    std::string_view key = column_ < keys_.size() ? std::string_view(keys_[column_]) : "";
+    char *d = out_.room(1 + key.size() + 2 + MAX_PLAIN);
+    if (!d) return false;
+    size_t k = 0;
+    if (column_ > 0) d[k++] = ',';
+    key.copy(d + k, key.size());
+    k += key.size();
+    d[k++] = '"';
+    long n = copyPlain(d + k, text, marked);
+    if (n < 0) return false;
+    k += static_cast<size_t>(n);
+    d[k++] = '"';
+    out_.advance(k);
     ++column_;
-    out_.put('"');
-    out_.write(text);
-    out_.put('"');
+    return true;
   }
   void value(std::string_view text, bool isJson) override {
     if (column_ > 0) out_.put(',');

@@ -4,6 +4,7 @@
 #ifndef WKSIMPORT_WRITERS_H
 #define WKSIMPORT_WRITERS_H
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,9 +24,13 @@ public:
   virtual void beginRecord() = 0;
   // One value: text, or for the JSON formats a JSON value written as it is.
   virtual void value(std::string_view text, bool isJson = false) = 0;
-  // A text value that holds no byte for which escapes() is true: nothing in
-  // it needs quoting or escaping, so it is written as it stands.
-  virtual void plainValue(std::string_view text) = 0;
+  // A NUL-terminated text value (at most MAX_PLAIN bytes) written as it
+  // stands, copied once straight into the output, when none of its bytes is
+  // marked; false, with nothing written, at the first marked byte. The
+  // caller marks the bytes for which escapes() is true and any others it
+  // must convert, and gives those texts to value().
+  static constexpr size_t MAX_PLAIN = 512;
+  virtual bool plainValue(const char *text, const std::array<bool, 256> &marked) = 0;
   // The bytes that value() quotes or escapes in this format.
   virtual bool escapes(unsigned char c) const = 0;
   virtual void endRecord() = 0;
