@@ -529,6 +529,55 @@ const char *driveImport(const uint8_t *data, size_t size) {
   return broken;
 }
 
+// wksScanOne takes a shorter road for "%s" and "%i"; it must leave what
+// WSCANF leaves. Two handles on the same worksheet read the cells around the
+// starting one, each through one road, and are compared after every call:
+// result, the destination's bytes, the current record and look-ahead, the
+// last cell passed, the error, the file position and the boxes shown.
+void shortRoadChecked(const char *path, int16_t startCol, int16_t startRow) {
+  auto *a = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
+  auto *b = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
+  auto *da = static_cast<char *>(std::malloc(TEXT));
+  auto *db = static_cast<char *>(std::malloc(TEXT));
+  resetEvents();
+  bool openA = WKSOPEN(a, path) != nullptr;
+  bool openB = WKSOPEN(b, path) != nullptr;
+  promise(openA == openB, "the same worksheet opened once and failed once");
+  if (openA && openB) {
+    static const char *const DIRECTIVES[2] = {"%s", "%i"};
+    for (int k = 0; k < 32; ++k) {
+      auto col = static_cast<int16_t>(static_cast<uint16_t>(startCol) + static_cast<uint16_t>(k % 4) - 1u);
+      auto row = static_cast<int16_t>(static_cast<uint16_t>(startRow) + static_cast<uint16_t>(k / 8));
+      const char *d = DIRECTIVES[(k / 4) % 2];
+      std::memset(da, 0x5A, TEXT);
+      std::memset(db, 0x5A, TEXT);
+      resetEvents();
+      int16_t ra = wksScanOne(a, col, row, d, da);
+      int boxesA = boxCount;
+      resetEvents();
+      int16_t rb = wksScanOneGeneral(b, col, row, d, db);
+      size_t held = a->recLen + static_cast<size_t>(WKS_HEADER);
+      if (held > sizeof a->body) held = sizeof a->body;
+      bool same = ra == rb && boxesA == boxCount && std::memcmp(da, db, TEXT) == 0 &&
+                  a->recType == b->recType && a->recLen == b->recLen &&
+                  a->lastCol == b->lastCol && a->lastRow == b->lastRow &&
+                  a->error == b->error && a->ahead == b->ahead &&
+                  (a->pNext ? a->pNext - a->body : -1) == (b->pNext ? b->pNext - b->body : -1) &&
+                  std::memcmp(a->body, b->body, held) == 0 &&
+                  win::_llseek(a->hFile, 0, win::SEEK_FROM_CURRENT) ==
+                      win::_llseek(b->hFile, 0, win::SEEK_FROM_CURRENT);
+      promise(same, "wksScanOne's shorter road left another result or state than WSCANF");
+    }
+  }
+  resetEvents();
+  if (openA) (void)WKSCLOSE(a);
+  if (openB) (void)WKSCLOSE(b);
+  std::free(a);
+  std::free(b);
+  std::free(da);
+  std::free(db);
+}
+
 const char *driveScan(const uint8_t *data, size_t size) {
   broken = nullptr;
   Input in = split(data, size);
@@ -580,6 +629,8 @@ const char *driveScan(const uint8_t *data, size_t size) {
     resetEvents();
     promise(WKSCLOSE(wks) == 0 && boxCount == 0, "WKSCLOSE failed");
     promise(platformOpenFileCount() == 0, "a file is still open after WKSCLOSE");
+    shortRoadChecked(path, startCol, startRow);
+    promise(platformOpenFileCount() == 0, "a file is still open after the two-road check");
   }
   std::free(storage);
   for (uint8_t *&d : dest) {
