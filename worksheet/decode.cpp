@@ -27,13 +27,13 @@ bool wksIsDateFormula(const WKSFILE *wks) {
          wksByte(wks, FORMULA_CODE + 9) == OP_DATE && wksByte(wks, FORMULA_CODE + 10) == OP_END;
 }
 
-void wksDateFormulaText(const WKSFILE *wks, char *text) {
+int wksDateFormulaText(const WKSFILE *wks, char *text) {
   // The year is the constant plus 1900 in 16 bits, as the sheet stored it.
   auto year = static_cast<int16_t>(static_cast<uint16_t>(wksU16(wks, FORMULA_CODE + 1) + 1900));
   // "%4.4d%2.2d%2.2d": at most 18 characters.
   int n = decimalText(text, year, 4);
   n += decimalText(text + n, wksI16(wks, FORMULA_CODE + 4), 2);
-  decimalText(text + n, wksI16(wks, FORMULA_CODE + 7), 2);
+  return n + decimalText(text + n, wksI16(wks, FORMULA_CODE + 7), 2);
 }
 
 int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double *realValue,

@@ -67,7 +67,7 @@ int buildInteger(char *text, uint32_t magnitude, bool negative) {
 
 // The text is built in the destination itself, whose room is the caller's
 // promise: the integer text, then the sentinel and fraction digits.
-void wksFormatReal(double x, int16_t width, char *destination) {
+int wksFormatReal(double x, int16_t width, char *destination) {
   int32_t whole = truncate32(x);
   bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
   uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
@@ -84,7 +84,7 @@ void wksFormatReal(double x, int16_t width, char *destination) {
   // leading 1 and zeros only, so the point stands alone.
   if (d <= 0 || f == 0.0) {
     std::memcpy(destination + intLen, ".", 2);
-    return;
+    return intLen + 1;
   }
   // A leading 1 keeps the fraction's leading zeros; a leading 2 means the
   // fraction rounded up to a whole unit.
@@ -112,7 +112,8 @@ void wksFormatReal(double x, int16_t width, char *destination) {
     // text is the next integer and the point.
     intLen = buildInteger(destination, magnitude + 1, negative);
     std::memcpy(destination + intLen, ".", 2);
-    return;
+    return intLen + 1;
   }
   fraction[0] = '.';
+  return intLen + len;
 }

@@ -97,7 +97,15 @@ struct WKSVALUE {
 }
 // Copies the NUL-terminated text at body offset 5 of the current record into
 // text (WKS_TEXT bytes), cut at the end of the body and at 240 characters.
-void wksCopyText(const WKSFILE *wks, char *text);
+// Returns its length.
+size_t wksCopyText(const WKSFILE *wks, char *text);
+// A destination that takes whole 8-byte stores: a text and its NUL, and up
+// to 7 bytes more that the last store may write past the NUL.
+constexpr int WKS_TEXT_ROOM = WKS_TEXT + 7;
+// wksCopyText eight bytes at a time into text (WKS_TEXT_ROOM bytes), which
+// leaves the bytes behind the NUL undefined. Returns the length; *high is
+// set when a byte of the text is from 0x80, cleared otherwise.
+size_t wksCopyTextWide(const WKSFILE *wks, char *text, bool *high);
 
 // ---- errors ------------------------------------------------------------------------
 // Shows "\n*** WKS error %d - %s\n" in a message box and returns code.
@@ -143,12 +151,13 @@ int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double 
 // to three integer constants.
 [[nodiscard]] bool wksIsDateFormula(const WKSFILE *wks);
 // The date of such a formula as eight digits (year, month, day) and a NUL:
-// at most 19 bytes.
-void wksDateFormulaText(const WKSFILE *wks, char *text);
+// at most 19 bytes. Returns the length.
+int wksDateFormulaText(const WKSFILE *wks, char *text);
 // Formats x as decimal text within width characters (the point not counted):
 // the integer part, a point, up to 9 rounded fraction digits without
 // trailing zeros. destination needs width + 2 bytes, and at least 23.
-void wksFormatReal(double x, int16_t width, char *destination);
+// Returns the length of the text.
+int wksFormatReal(double x, int16_t width, char *destination);
 constexpr int WKS_REAL_TEXT = 23; // "-2147483648" + "." + 9 digits, and more
 
 // ---- the formatted cell reader -----------------------------------------------------
@@ -161,6 +170,15 @@ int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColum
 // "%s" and "%i" take a shorter road with the same result and state.
 int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
                    void *destination);
+// wksScanOne(wks, column, row, "%s", text) in two steps, for a caller that
+// may put another text in its place: the same moves, result and state, but
+// the cell's text is left to wksCurrentText. *found is true when the text is
+// that of the current record (a STRING record behind the cell taken in);
+// otherwise the text that the call stores, if any, has been written.
+int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text, bool *found);
+// The "%s" text of the current record, written as wksCopyTextWide writes
+// (text holds WKS_TEXT_ROOM bytes). Returns its length; *high as there.
+size_t wksCurrentText(const WKSFILE *wks, char *text, bool *high);
 // wksScanOne always through WSCANF: the reference that the shorter road is
 // tested against.
 int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,

@@ -1,5 +1,6 @@
 // wksfile.cpp - opening a worksheet, the record reader with its one-header
 // look-ahead, the range-name search, and closing.
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -42,7 +43,7 @@ int32_t wksNextType(const WKSFILE *wks) {
   return le16(wks->pNext);
 }
 
-void wksCopyText(const WKSFILE *wks, char *text) {
+size_t wksCopyText(const WKSFILE *wks, char *text) {
   unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
   size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
   if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
@@ -52,6 +53,45 @@ void wksCopyText(const WKSFILE *wks, char *text) {
   size_t k = 0;
   for (; k < n && from[k] != 0; ++k) text[k] = static_cast<char>(from[k]);
   text[k] = 0;
+  return k;
+}
+
+size_t wksCopyTextWide(const WKSFILE *wks, char *text, bool *high) {
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  constexpr uint64_t TOPS = 0x8080808080808080u;
+  unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
+  size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
+  if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
+  const uint8_t *from = wks->body + 5;
+  uint64_t seen = 0; // the bytes of the text, OR-ed
+  // Every step starts below n <= 240: its 8 bytes lie within body + 5 + 247
+  // (the buffer holds 2067) and within text + 247 (WKS_TEXT_ROOM). Bytes
+  // read past the body or the NUL are stored behind the NUL, never counted.
+  for (size_t k = 0; k < n; k += 8) {
+    const uint8_t *p = from + k;
+    // Spelt out, so that the compiler sees one little-endian load.
+    uint64_t w = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+                 static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24 |
+                 static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
+                 static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
+    std::memcpy(text + k, p, 8);
+    // The lowest marked byte is the first NUL (a borrow marks only bytes
+    // above a zero); the byte at n, when it falls in this word, ends the
+    // text as well.
+    uint64_t stop = (w - ONES) & ~w & TOPS;
+    if (n - k < 8) stop |= uint64_t{0x80} << (8 * (n - k));
+    if (stop != 0) {
+      unsigned bytes = static_cast<unsigned>(std::countr_zero(stop)) / 8; // 0..7
+      seen |= w & ((uint64_t{1} << (8 * bytes)) - 1);
+      text[k + bytes] = 0;
+      *high = (seen & TOPS) != 0;
+      return k + bytes;
+    }
+    seen |= w;
+  }
+  text[n] = 0;
+  *high = (seen & TOPS) != 0;
+  return n;
 }
 
 WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {

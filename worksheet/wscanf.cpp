@@ -257,43 +257,57 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
   return count;
 }
 
+// The "%s" text of the current record, as decoding and storeText would give
+// it; wide copies take whole 8-byte stores. Returns its length; *high is set
+// when a byte of it may be from 0x80 (only copied texts can hold one).
+size_t textOfCell(const WKSFILE *wks, char *destination, bool wide, bool *high) {
+  *high = false;
+  switch (wks->recType) {
+  case WKS_INTEGER: return static_cast<size_t>(wksFormatReal(wksI16(wks, 5), 16, destination));
+  case WKS_NUMBER: return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, destination));
+  case WKS_LABEL:
+  case WKS_STRING:
+    if (wide) return wksCopyTextWide(wks, destination, high);
+    *high = true;
+    return wksCopyText(wks, destination); // at most 240 characters, as storeText cuts
+  case WKS_FORMULA:
+    if (wksIsDateFormula(wks)) return static_cast<size_t>(wksDateFormulaText(wks, destination));
+    // No STRING follows (it would be current now): the cached result.
+    return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, destination));
+  default: *destination = 0; return 0; // not a cell: the empty text
+  }
+}
+
 // What "%s" stores for the cell the cursor found, written straight into the
 // destination: the text that decoding and storeText would give, without the
 // copy through scanValue. A STRING record behind the cell is taken in first,
 // whatever the cell, as scan() does.
 void scanCellText(WKSFILE *wks, char *destination) {
-  if (wksNextType(wks) == WKS_STRING) {
-    (void)WKSNEXTR(wks);
-    wksCopyText(wks, destination); // at most 240 characters, as storeText cuts
-    return;
-  }
-  switch (wks->recType) {
-  case WKS_INTEGER: wksFormatReal(wksI16(wks, 5), 16, destination); return;
-  case WKS_NUMBER: wksFormatReal(wksReal(wks, 5), 16, destination); return;
-  case WKS_LABEL:
-  case WKS_STRING: wksCopyText(wks, destination); return;
-  case WKS_FORMULA:
-    if (wksIsDateFormula(wks)) wksDateFormulaText(wks, destination);
-    else wksFormatReal(wksReal(wks, 5), 16, destination); // no STRING follows: the cached result
-    return;
-  default: *destination = 0; return; // not a cell: the empty text
-  }
+  if (wksNextType(wks) == WKS_STRING) (void)WKSNEXTR(wks);
+  bool high;
+  (void)textOfCell(wks, destination, false, &high);
 }
 
-// wksScanOne for a directive string that is exactly "%s" or "%i", the two
-// that the exports use: the steps of scan() for one directive, with the
-// directive already known. It leaves the same state behind: the cursors,
-// letter, size and slot that scan() would, scanArgs none.
-int16_t scanOneKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
-                     void *destination) {
+// The first steps of scan() for a directive string that is exactly "%s" or
+// "%i", the directive already known: the rewind, the state that scan()
+// leaves (the cursors, letter and size; scanArgs none) and the seek.
+// Returns the seek's outcome, or REWIND_FAILED.
+constexpr int16_t REWIND_FAILED = -3;
+int16_t seekKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive) {
   wks->error = 0;
   scanDirs = directive;
-  if (!wksRewind(wks, column, row)) return 0;
+  if (!wksRewind(wks, column, row)) return REWIND_FAILED;
   scanDirs = directive + 2; // past the letter, on the NUL
   scanSize = ' ';
   scanLetter = directive[1];
-  int16_t seek = wksSeekCell(wks, column, row);
-  if (seek > 0) return 0;
+  return wksSeekCell(wks, column, row);
+}
+
+// wksScanOne for "%s" or "%i", the two that the exports use.
+int16_t scanOneKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
+                     void *destination) {
+  int16_t seek = seekKnown(wks, column, row, directive);
+  if (seek == REWIND_FAILED || seek > 0) return 0;
   if (seek == WKS_END) return -1;
   if (scanLetter == 's') {
     scanDest.pText = static_cast<char *>(destination);
@@ -332,6 +346,25 @@ int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *direct
   if (directive[0] == '%' && (directive[1] == 's' || directive[1] == 'i') && directive[2] == 0)
     return scanOneKnown(wks, column, row, directive, destination);
   return WSCANF(wks, &column, &row, 0, directive, destination);
+}
+
+int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text, bool *found) {
+  *found = false;
+  int16_t seek = seekKnown(wks, column, row, "%s");
+  if (seek == REWIND_FAILED || seek > 0) return 0;
+  if (seek == WKS_END) return -1;
+  scanDest.pText = text;
+  if (seek != WKS_FOUND) {
+    *text = 0;
+    return 1;
+  }
+  if (wksNextType(wks) == WKS_STRING) (void)WKSNEXTR(wks);
+  *found = true;
+  return 1;
+}
+
+size_t wksCurrentText(const WKSFILE *wks, char *text, bool *high) {
+  return textOfCell(wks, text, true, high);
 }
 
 int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
