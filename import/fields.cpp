@@ -30,7 +30,7 @@ QZ_EXPORT int16_t SETIMPORTRECORD(int16_t n) {
   s.currentRow = row;
   // The text is not used: the read moves the reader forward to the row, so
   // that the field reads that follow go on without a rewind.
-  return wksScanOne(s.pWks, s.rangeFirstCol, row, "%s", s.cellText);
+  return importScanText(s.rangeFirstCol, row, nullptr);
 }
 
 QZ_EXPORT uint16_t GETIMPORTFIELDS() {

@@ -39,6 +39,8 @@ struct IMPORTSTATE {
   bool recordSelected;      // SETIMPORTRECORD has been called since load
 };
 extern IMPORTSTATE importState;
+// Texts are copied into cellText eight bytes at a time.
+static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT_ROOM);
 
 // The export prototypes come from qznv-wks.h; every one has C linkage.
 
@@ -53,13 +55,18 @@ void GETCELLSERIAL(const WKSFILE *wks, int32_t *serial, double *value);
 void TIMEOFDAY(double value, double *minutes, double *hour, double *minute);
 // Year, month and day of a serial day number (day 0 is 30 December 1899).
 void SERIALTODATE(int32_t serial, int16_t *year, int16_t *month, int16_t *day);
-// "%02d/%02d/%04d" of month, day and year; text needs 21 bytes.
-void SERIALTOTEXT(int32_t serial, char *text);
+// "%02d/%02d/%04d" of month, day and year; text needs 21 bytes. Returns
+// the length.
+int SERIALTOTEXT(int32_t serial, char *text);
 // True when the low 7 bits of a format byte name a date or time format.
 [[nodiscard]] bool isDateFormat(uint8_t format);
 
 // Reads field of the current record as text into cellText with "%s"; the
 // placeholder replaces the text when the read fails. Returns the reader's result.
 int16_t importReadField(int16_t field, const char *placeholder);
+// Reads the cell at (column, row) as text into cellText, as wksScanOne with
+// "%s" does; the placeholder, when not null, replaces the text when the read
+// fails. Returns the reader's result.
+int16_t importScanText(int16_t column, int16_t row, const char *placeholder);
 
 #endif // QZNV_IMPORT_H

@@ -19,8 +19,21 @@ bool importIsOpen() { return importState.fileOpen && importState.pWks; }
 int16_t importReadField(int16_t field, const char *placeholder) {
   IMPORTSTATE &s = importState;
   auto column = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstCol) + static_cast<uint16_t>(field));
-  int16_t r = wksScanOne(s.pWks, column, s.currentRow, "%s", s.cellText);
-  if (r != 1) std::strcpy(s.cellText, placeholder);
+  return importScanText(column, s.currentRow, placeholder);
+}
+
+int16_t importScanText(int16_t column, int16_t row, const char *placeholder) {
+  IMPORTSTATE &s = importState;
+  // wksScanOne's "%s" in its two steps, the text copied eight bytes at a
+  // time: cellText has the room, and nothing reads it past the NUL.
+  bool found;
+  int16_t r = wksScanTextSeek(s.pWks, column, row, s.cellText, &found);
+  if (r != 1) {
+    if (placeholder) std::strcpy(s.cellText, placeholder);
+  } else if (found) {
+    bool high;
+    (void)wksCurrentText(s.pWks, s.cellText, &high);
+  }
   return r;
 }
 

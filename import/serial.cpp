@@ -69,7 +69,7 @@ void SERIALTODATE(int32_t serial, int16_t *year, int16_t *month, int16_t *day) {
   *day = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(d)));
 }
 
-void SERIALTOTEXT(int32_t serial, char *text) {
+int SERIALTOTEXT(int32_t serial, char *text) {
   int16_t y, m, d;
   SERIALTODATE(serial, &y, &m, &d);
   // "%02d/%02d/%04d": the widths count a minus sign. At most 20 characters.
@@ -77,5 +77,5 @@ void SERIALTOTEXT(int32_t serial, char *text) {
   text[n++] = '/';
   n += decimalText(text + n, d, d < 0 ? 1 : 2);
   text[n++] = '/';
-  decimalText(text + n, y, y < 0 ? 3 : 4);
+  return n + decimalText(text + n, y, y < 0 ? 3 : 4);
 }
