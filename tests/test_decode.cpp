@@ -351,3 +351,49 @@ TEST(WksDecodeCell, FormulaTooLongForTheBufferCopiesAtMost241Bytes) {
 }
 
 } // namespace
+
+// The wide copy gives the text of the exact one, with its length, and tells
+// whether a byte of the text (not one behind its NUL or past the cut) is
+// from 0x80. The lengths straddle the 8-byte steps.
+TEST(WksCopyTextWide, LengthAndHighBytesAcrossTheSteps) {
+  const std::string x300 = std::string(300, 'x');
+  struct Case {
+    const char *name;
+    std::string body; // the text field, from offset 5
+    std::string text;
+    bool high;
+  };
+  const std::vector<Case> cases = {
+      {"empty", std::string(1, '\0'), "", false},
+      {"one", std::string("a\0", 2), "a", false},
+      {"seven", std::string("abcdefg\0", 8), "abcdefg", false},
+      {"eight", std::string("abcdefgh\0", 9), "abcdefgh", false},
+      {"nine", std::string("abcdefghi\0", 10), "abcdefghi", false},
+      {"sixteen", std::string("abcdefghijklmnop\0", 17), "abcdefghijklmnop", false},
+      {"eight, the body ends", "abcdefgh", "abcdefgh", false},
+      {"nine, the body ends", "abcdefghi", "abcdefghi", false},
+      {"high byte in the text", std::string("ab\xE9" "d\0", 5), "ab\xE9" "d", true},
+      {"high byte in the ninth place", std::string("abcdefgh\x81\0", 10), "abcdefgh\x81", true},
+      {"high byte behind the NUL", std::string("ab\0\xE9\xE9", 5), "ab", false},
+      {"240 characters", x300.substr(0, 240), x300.substr(0, 240), false},
+      {"300 characters, high from 240", x300.substr(0, 240) + "\xE9\xE9", x300.substr(0, 240),
+       false},
+      {"high byte as the 240th", x300.substr(0, 239) + "\xE9" + "x", x300.substr(0, 239) + "\xE9",
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Worksheet w(followedByBs(Sheet().record(WKS_LABEL, cellBody(c.body))), 1, false);
+    ASSERT_TRUE(w.isOpen);
+    char text[WKS_TEXT_ROOM];
+    std::memset(text, PREFILL, sizeof text);
+    bool high = !c.high;
+    size_t n = wksCopyTextWide(&w.wks, text, &high);
+    EXPECT_EQ(n, c.text.size());
+    EXPECT_EQ(std::string(text, strnlen(text, sizeof text)), c.text);
+    EXPECT_EQ(high, c.high);
+    char exact[WKS_TEXT];
+    EXPECT_EQ(wksCopyText(&w.wks, exact), c.text.size());
+    EXPECT_STREQ(exact, text);
+  }
+}
