@@ -52,11 +52,11 @@ bool needsQuotes(std::string_view text) {
   return false;
 }
 
-// RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
-// a double quote, CR or LF is quoted, its double quotes doubled.
-class CsvWriter final : public RecordWriter {
+// The separated formats: a separator between the values of a row, a row
+// per line. Plain values are copied straight into the output buffer.
+class SeparatedWriter : public RecordWriter {
 public:
-  explicit CsvWriter(Output &out) : out_(out) {}
+  SeparatedWriter(Output &out, char separator) : out_(out), separator_(separator) {}
   bool takesJson() const override { return false; }
   void begin(std::span<const std::string> names) override {
     beginRecord();
@@ -64,14 +64,11 @@ public:
     endRecord();
   }
   void beginRecord() override { first_ = true; }
-  bool escapes(unsigned char c) const override {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
   bool plainValue(const char *text, const std::array<bool, 256> &marked) override {
     char *d = out_.room(1 + MAX_PLAIN);
     if (!d) return false;
     long sep = first_ ? 0 : 1;
-    d[0] = ',';
+    d[0] = separator_;
     long n = copyPlain(d + sep, text, marked);
     if (n < 0) return false;
     out_.advance(static_cast<size_t>(sep + n));
@@ -79,8 +76,34 @@ public:
     return true;
   }
   void value(std::string_view text, bool) override {
-    if (!first_) out_.put(',');
+    if (!first_) out_.put(separator_);
     first_ = false;
+    writeEscaped(text);
+  }
+  void end() override {}
+
+protected:
+  // Writes one value as the format quotes or escapes it.
+  virtual void writeEscaped(std::string_view text) = 0;
+  Output &out_;
+
+private:
+  char separator_;
+  bool first_ = true;
+};
+
+// RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
+// a double quote, CR or LF is quoted, its double quotes doubled.
+class CsvWriter final : public SeparatedWriter {
+public:
+  explicit CsvWriter(Output &out) : SeparatedWriter(out, ',') {}
+  bool escapes(unsigned char c) const override {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  void endRecord() override { out_.write("\r\n"); }
+
+private:
+  void writeEscaped(std::string_view text) override {
     if (!needsQuotes(text)) {
       out_.write(text);
       return;
@@ -92,43 +115,20 @@ public:
     }
     out_.put('"');
   }
-  void endRecord() override { out_.write("\r\n"); }
-  void end() override {}
-
-private:
-  Output &out_;
-  bool first_ = true;
 };
 
 // Tab-separated, LF after every row; tab, LF, CR and backslash inside a
 // value are written as \t, \n, \r and \\.
-class TsvWriter final : public RecordWriter {
+class TsvWriter final : public SeparatedWriter {
 public:
-  explicit TsvWriter(Output &out) : out_(out) {}
-  bool takesJson() const override { return false; }
-  void begin(std::span<const std::string> names) override {
-    beginRecord();
-    for (const std::string &n : names) value(n, false);
-    endRecord();
-  }
-  void beginRecord() override { first_ = true; }
+  explicit TsvWriter(Output &out) : SeparatedWriter(out, '\t') {}
   bool escapes(unsigned char c) const override {
     return c == '\t' || c == '\n' || c == '\r' || c == '\\';
   }
-  bool plainValue(const char *text, const std::array<bool, 256> &marked) override {
-    char *d = out_.room(1 + MAX_PLAIN);
-    if (!d) return false;
-    long sep = first_ ? 0 : 1;
-    d[0] = '\t';
-    long n = copyPlain(d + sep, text, marked);
-    if (n < 0) return false;
-    out_.advance(static_cast<size_t>(sep + n));
-    first_ = false;
-    return true;
-  }
-  void value(std::string_view text, bool) override {
-    if (!first_) out_.put('\t');
-    first_ = false;
+  void endRecord() override { out_.put('\n'); }
+
+private:
+  void writeEscaped(std::string_view text) override {
     if (text.find_first_of("\t\n\r\\") == std::string_view::npos) {
       out_.write(text);
       return;
@@ -143,12 +143,6 @@ public:
       }
     }
   }
-  void endRecord() override { out_.put('\n'); }
-  void end() override {}
-
-private:
-  Output &out_;
-  bool first_ = true;
 };
 
 // One object per record, the field names as keys in field order: an array
