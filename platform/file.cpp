@@ -140,4 +140,20 @@ int16_t _lclose(int16_t h) {
 
 } // namespace win
 
+uint16_t platformReadInto(int16_t h, void *buffer, uint16_t count, size_t room) {
+  constexpr size_t SHORT_COPY = 32;
+  OpenFile *f = lookup(h);
+  if (!f) return win::READ_ERROR;
+  // A fixed 32 bytes, which the compiler copies in two moves: they lie
+  // within the block (it holds them from the position on: tested) and
+  // within buffer (room >= 32: tested); the count asked for is among them.
+  if (count <= SHORT_COPY && room >= SHORT_COPY && f->position >= f->bufStart &&
+      f->position - f->bufStart + static_cast<int64_t>(SHORT_COPY) <= static_cast<int64_t>(f->bufLen)) {
+    std::memcpy(buffer, f->buf + (f->position - f->bufStart), SHORT_COPY);
+    f->position += count;
+    return count;
+  }
+  return win::_lread(h, buffer, count);
+}
+
 int platformOpenFileCount() { return openCount; }

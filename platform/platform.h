@@ -4,6 +4,7 @@
 #ifndef QZNV_PLATFORM_H
 #define QZNV_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "import/qznv-wks.h" // the host-facing half: GlobalLock ... platformSetHostReport
@@ -36,6 +37,12 @@ int32_t _llseek(int16_t file, int32_t offset, int16_t origin);
 // Closes the handle. Returns 0, or HFILE_ERROR when it was not open.
 int16_t _lclose(int16_t file);
 } // namespace win
+
+// _lread into a buffer that holds room bytes (room >= count): the same
+// result and position, but the bytes of buffer from count up to room may be
+// overwritten with the bytes that follow in the file. For short records a
+// copy of fixed size costs less than one of the count asked for.
+[[nodiscard]] uint16_t platformReadInto(int16_t file, void *buffer, uint16_t count, size_t room);
 
 // ---- global memory blocks ----------------------------------------------------
 constexpr uint16_t GMEM_MOVEABLE = 0x0002;

@@ -14,6 +14,13 @@ bool before(int16_t c1, int16_t r1, int16_t c2, int16_t r2) {
   return r1 < r2 || (r1 == r2 && c1 < c2);
 }
 
+// A position as one number in the same order: the signed row above the
+// signed column, the column shifted to 0..65535 so that it never borrows
+// from the row. Rows -32768..32767 times 65536 plus 0..65535 fit in 32 bits.
+int32_t cellKey(int16_t column, int16_t row) {
+  return static_cast<int32_t>(row) * 65536 + (static_cast<int32_t>(column) + 32768);
+}
+
 } // namespace
 
 int16_t WKSNEXTC(WKSFILE *wks) {
@@ -58,12 +65,15 @@ bool wksRewind(WKSFILE *wks, int16_t column, int16_t row) {
 }
 
 int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row) {
+  const int32_t wanted = cellKey(column, row);
   for (;;) {
     if (wks->recType == WKS_EOF) return WKS_END;
     // The BOF record (and any other record that a broken read left current)
     // is passed over like a cell before the position.
-    if (wksIsCell(wks->recType) && !before(cellCol(wks), cellRow(wks), column, row))
-      return cellCol(wks) == column && cellRow(wks) == row ? WKS_FOUND : WKS_MISSING;
+    if (wksIsCell(wks->recType)) {
+      int32_t here = cellKey(cellCol(wks), cellRow(wks));
+      if (here >= wanted) return here == wanted ? WKS_FOUND : WKS_MISSING;
+    }
     int16_t r = WKSNEXTC(wks);
     if (r != 0 && r != -1 && r != WKS_ERR_UNSORTED) return r;
   }

@@ -176,7 +176,9 @@ int16_t WKSNEXTR(WKSFILE *wks) {
   wks->recLen = le16(wks->pNext + 2);
   uint32_t wanted = wks->recLen + static_cast<uint32_t>(WKS_HEADER); // bytes asked for
   uint32_t n = wanted < WKS_BUFFER ? wanted : WKS_BUFFER;
-  uint16_t r = win::_lread(wks->hFile, wks->body, static_cast<uint16_t>(n));
+  // Bytes of body past the n asked for may be overwritten too: they lie
+  // behind the next header, where nothing of this record is read.
+  uint16_t r = platformReadInto(wks->hFile, wks->body, static_cast<uint16_t>(n), sizeof wks->body);
   uint32_t got = r == win::READ_ERROR ? 0 : r; // bytes delivered, all into body
   if (got == wanted) {
     // The usual read: the whole body and the next header, which the buffer
