@@ -244,6 +244,8 @@ public:
       : types_(types), writer_(writer), ansi_(ansi) {
     // A byte is marked when the text cannot go out as it stands: it is not
     // ASCII (it needs converting to UTF-8) or the format escapes it.
+    // The NUL is marked as well: it ends the text (see plainValue).
+    marked_[0] = true;
     for (unsigned c = 1; c < 256; ++c)
       marked_[c] = c >= 0x80 || writer_.escapes(static_cast<unsigned char>(c));
   }

@@ -33,15 +33,21 @@ void appendJsonString(std::string &out, std::string_view text) {
 namespace {
 
 // Copies text after the prefix into d while no byte is marked. Returns the
-// bytes copied, or -1 at a marked byte.
+// bytes copied, or -1 at a marked byte. marked[0] is true: the one test per
+// byte also finds the NUL, which is then told apart.
 long copyPlain(char *d, const char *text, const std::array<bool, 256> &marked) {
   const auto *p = reinterpret_cast<const unsigned char *>(text);
   long k = 0;
-  for (; p[k] != 0; ++k) {
-    if (marked[p[k]]) return -1;
-    d[k] = static_cast<char>(p[k]);
+  // Two bytes a step: the NUL ends the text within the buffer, so the
+  // second byte is read only when the first was no NUL.
+  for (;; k += 2) {
+    unsigned char c = p[k];
+    if (marked[c]) return c == 0 ? k : -1;
+    d[k] = static_cast<char>(c);
+    c = p[k + 1];
+    if (marked[c]) return c == 0 ? k + 1 : -1;
+    d[k + 1] = static_cast<char>(c);
   }
-  return k;
 }
 
 // A value holding a comma, a double quote, CR or LF; one pass over it

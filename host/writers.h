@@ -28,7 +28,8 @@ public:
   // stands, copied once straight into the output, when none of its bytes is
   // marked; false, with nothing written, at the first marked byte. The
   // caller marks the bytes for which escapes() is true and any others it
-  // must convert, and gives those texts to value().
+  // must convert, and gives those texts to value(); it marks the NUL too,
+  // which ends the text.
   static constexpr size_t MAX_PLAIN = 512;
   virtual bool plainValue(const char *text, const std::array<bool, 256> &marked) = 0;
   // The bytes that value() quotes or escapes in this format.
