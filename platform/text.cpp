@@ -31,6 +31,13 @@ constexpr uint8_t OEM_TO_ANSI[128] = {
 };
 static_assert(sizeof OEM_TO_ANSI == 128);
 
+// "00" to "99", so that digits are made two at a time.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+static_assert(sizeof DIGIT_PAIRS == 201);
+
 constexpr unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 } // namespace
@@ -66,9 +73,10 @@ int decimalText(char *text, int32_t v, int minDigits) {
   // m once it is spent.
   char *p = text + len;
   for (; digits >= 2; digits -= 2, m /= 100u) {
-    uint32_t pair = m % 100u;
-    *--p = static_cast<char>('0' + pair % 10u);
-    *--p = static_cast<char>('0' + pair / 10u);
+    const char *pair = DIGIT_PAIRS + 2 * (m % 100u);
+    p -= 2;
+    p[0] = pair[0];
+    p[1] = pair[1];
   }
   if (digits) *--p = static_cast<char>('0' + m % 10u);
   return len;
