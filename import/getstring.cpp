@@ -54,7 +54,9 @@ QZ_EXPORT int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) 
     len = sizeof PLACEHOLDER - 1;
     GETCELLSERIAL(s.pWks, &serial, &value); // of the record the failed read left current
   } else if (found) {
-    GETCELLSERIAL(s.pWks, &serial, &value);
+    // Most cells are in no date or time format, and GETCELLSERIAL then gives
+    // 0 and 0.0, as serial and value stand: its first test, made here.
+    if (isDateFormat(wksByte(s.pWks, 0))) GETCELLSERIAL(s.pWks, &serial, &value);
     // Only a number can be in a date or time format, and its text is never
     // empty: the date and time replace it, so it is not built.
     if (serial == 0 && value == 0.0) len = wksCurrentText(s.pWks, t, &high);

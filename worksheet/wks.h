@@ -113,7 +113,9 @@ int16_t wkser(int16_t code);
 // The text of a code; codes outside 1..40 get "wkser: invalid error value".
 [[nodiscard]] const char *wksErrorText(int16_t code);
 // Raises an error on a handle: stores the code in error, then shows it.
-int16_t wksRaise(WKSFILE *wks, int16_t code);
+// Cold: kept out of the reading paths, whose registers and stack it would
+// otherwise take for the message it formats.
+[[gnu::cold]] int16_t wksRaise(WKSFILE *wks, int16_t code);
 
 // ---- the record reader -------------------------------------------------------------
 // Opens the named file read-only into storage and checks its BOF record.
