@@ -103,7 +103,7 @@ size_t wksCopyText(const WKSFILE *wks, char *text);
 // to 7 bytes more that the last store may write past the NUL.
 constexpr int WKS_TEXT_ROOM = WKS_TEXT + 7;
 // wksCopyText eight bytes at a time into text (WKS_TEXT_ROOM bytes), which
-// leaves the bytes behind the NUL undefined. Returns the length; *high is
+// leaves the bytes behind the NUL unspecified. Returns the length; *high is
 // set when a byte of the text is from 0x80, cleared otherwise.
 size_t wksCopyTextWide(const WKSFILE *wks, char *text, bool *high);
 
