@@ -350,7 +350,8 @@ int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *direct
 
 // Flattened: the seek and the record reads it makes are its whole work,
 // called once per field.
-[[gnu::flatten]] int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text, bool *found) {
+[[gnu::flatten]] int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text,
+                                         bool *found) {
   *found = false;
   int16_t seek = seekKnown(wks, column, row, "%s");
   if (seek == REWIND_FAILED || seek > 0) return 0;
