@@ -33,7 +33,7 @@ size_t renderSerial(char *text, int32_t serial, double value) {
 
 // Flattened: one call per field, and the reads, the decoding and the
 // formatting it makes are its whole work.
-QZ_EXPORT [[gnu::flatten]] int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
+QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
   IMPORTSTATE &s = importState;
   if (!importIsOpen() || !s.recordSelected) return 0; // nothing to read: nothing written
   // A length of 0 leaves no room even for the NUL: the field is read, but
