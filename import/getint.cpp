@@ -121,7 +121,7 @@ QZ_EXPORT int16_t GETIMPORTINT(int16_t field, int16_t *result, int16_t type) {
 
   uint16_t recType = s.pWks->recType;
   if (recType == WKS_INTEGER || recType == WKS_NUMBER || recType == WKS_FORMULA) {
-    auto column = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstCol) + static_cast<uint16_t>(field));
+    int16_t column = importFieldColumn(field);
     if (wksScanOne(s.pWks, column, s.currentRow, "%i", result) != 1) return 0;
     if (type == FT_YESNO && *result != 0) *result = 1;
     if (!(s.pWks->recType == WKS_FORMULA && *result == 0)) return 1;

@@ -44,7 +44,7 @@ QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *
   // the text of a number in a date or time format, which its date and time
   // replace, is never built. Every text comes with its length, and with
   // whether it may hold a byte from 0x80.
-  auto column = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstCol) + static_cast<uint16_t>(field));
+  int16_t column = importFieldColumn(field);
   bool found;
   int16_t r = wksScanTextSeek(s.pWks, column, s.currentRow, t, &found);
   int32_t serial = 0;

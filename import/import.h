@@ -64,6 +64,12 @@ int SERIALTOTEXT(int32_t serial, char *text);
 // Reads field of the current record as text into cellText with "%s"; the
 // placeholder replaces the text when the read fails. Returns the reader's result.
 int16_t importReadField(int16_t field, const char *placeholder);
+// The worksheet column of a field: the range's first column plus the field
+// index, in 16-bit arithmetic (neither is checked against the range).
+[[nodiscard]] inline int16_t importFieldColumn(int16_t field) {
+  return static_cast<int16_t>(static_cast<uint16_t>(importState.rangeFirstCol) +
+                              static_cast<uint16_t>(field));
+}
 // Reads the cell at (column, row) as text into cellText, as wksScanOne with
 // "%s" does; the placeholder, when not null, replaces the text when the read
 // fails. Returns the reader's result.

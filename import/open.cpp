@@ -18,7 +18,7 @@ bool importIsOpen() { return importState.fileOpen && importState.pWks; }
 
 int16_t importReadField(int16_t field, const char *placeholder) {
   IMPORTSTATE &s = importState;
-  auto column = static_cast<int16_t>(static_cast<uint16_t>(s.rangeFirstCol) + static_cast<uint16_t>(field));
+  int16_t column = importFieldColumn(field);
   return importScanText(column, s.currentRow, placeholder);
 }
 
