@@ -24,6 +24,11 @@ namespace qzfuzz {
 
 void (*onBroken)(const char *what) = nullptr;
 
+void trapBroken(const char *what) {
+  std::fprintf(stderr, "broken promise: %s\n", what);
+  __builtin_trap();
+}
+
 namespace {
 
 const char *broken; // the first broken promise of the current input

@@ -17,6 +17,8 @@ namespace qzfuzz {
 // Called at the first broken promise with a short description; the fuzz
 // targets trap there, the tests record it. Null: the driver only records.
 extern void (*onBroken)(const char *what);
+// What the fuzz targets set onBroken to: says which promise broke, then traps.
+[[noreturn]] void trapBroken(const char *what);
 
 // Drives a whole import as a host would: IMPORTOPEN, the field list, record
 // selections, every field reader, IMPORTCLOSE, a second open. Returns null
