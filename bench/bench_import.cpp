@@ -92,12 +92,13 @@ int16_t openImport(const char *path) {
   return count;
 }
 
-// ---- the whole road, every field as text --------------------------------------------
-void BM_ImportStrings(benchmark::State &state) {
+// The whole road through the exports: open, field list, every record, every
+// field read by readField(f), close; allocations counted on the record path.
+template <typename ReadField>
+void importRoad(benchmark::State &state, ReadField readField) {
   int records = static_cast<int>(state.range(0));
   const char *path = sheetPath(records);
   platformSetMessageSink(quietSink);
-  char text[256];
   size_t recordAllocs = 0;
   size_t start = allocations;
   for (auto _ : state) {
@@ -105,10 +106,7 @@ void BM_ImportStrings(benchmark::State &state) {
     size_t before = allocations;
     for (int16_t r = 1; r <= count; ++r) {
       SETIMPORTRECORD(r);
-      for (int16_t f = 0; f < bench::FIELDS; ++f) {
-        GETIMPORTSTRING(f, text, sizeof text);
-        benchmark::DoNotOptimize(text[0]);
-      }
+      for (int16_t f = 0; f < bench::FIELDS; ++f) readField(f);
     }
     recordAllocs += allocations - before;
     IMPORTCLOSE();
@@ -116,35 +114,29 @@ void BM_ImportStrings(benchmark::State &state) {
   report(state, records, int64_t{records} * bench::FIELDS, recordAllocs, allocations - start);
 }
 
+// ---- the whole road, every field as text --------------------------------------------
+void BM_ImportStrings(benchmark::State &state) {
+  char text[256];
+  importRoad(state, [&text](int16_t f) {
+    GETIMPORTSTRING(f, text, sizeof text);
+    benchmark::DoNotOptimize(text[0]);
+  });
+}
+
 // ---- the whole road, every field through a typed reader -------------------------------
 void BM_ImportTyped(benchmark::State &state) {
-  int records = static_cast<int>(state.range(0));
-  const char *path = sheetPath(records);
-  platformSetMessageSink(quietSink);
-  size_t recordAllocs = 0;
-  size_t start = allocations;
-  for (auto _ : state) {
-    int16_t count = openImport(path);
-    size_t before = allocations;
-    for (int16_t r = 1; r <= count; ++r) {
-      SETIMPORTRECORD(r);
-      for (int16_t f = 0; f < bench::FIELDS; ++f) {
-        const bench::FieldRead &read = bench::fieldRead(f);
-        if (read.date) {
-          HOSTDATE date = {0, 0, 0, 0};
-          GETIMPORTDATE(f, &date, read.type);
-          benchmark::DoNotOptimize(date);
-        } else {
-          int16_t value = 0;
-          GETIMPORTINT(f, &value, read.type);
-          benchmark::DoNotOptimize(value);
-        }
-      }
+  importRoad(state, [](int16_t f) {
+    const bench::FieldRead &read = bench::fieldRead(f);
+    if (read.date) {
+      HOSTDATE date = {0, 0, 0, 0};
+      GETIMPORTDATE(f, &date, read.type);
+      benchmark::DoNotOptimize(date);
+    } else {
+      int16_t value = 0;
+      GETIMPORTINT(f, &value, read.type);
+      benchmark::DoNotOptimize(value);
     }
-    recordAllocs += allocations - before;
-    IMPORTCLOSE();
-  }
-  report(state, records, int64_t{records} * bench::FIELDS, recordAllocs, allocations - start);
+  });
 }
 
 // ---- the formatted cell reader: one WSCANF per row ---------------------------------------
