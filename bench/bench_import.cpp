@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bench/bench_sheet.h"
-#include "import/qznv-wks.h"
+#include "qznv-wks.h"
 #include "worksheet/wks.h"
 
 // ---- allocation counting -----------------------------------------------------------

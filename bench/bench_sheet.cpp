@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "import/qznv-wks.h"
+#include "qznv-wks.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 namespace bench {
 

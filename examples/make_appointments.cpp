@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "import/import.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "worksheet/wks.h"
 
 namespace qzfuzz {

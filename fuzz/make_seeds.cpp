@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 using wkb::Bytes;
 using wkb::Sheet;

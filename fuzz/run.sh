@@ -14,6 +14,13 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQZNV_FUZZ=ON -DQZNV_TESTS=OF
   -DQZNV_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_import fuzz_wscanf -j"$(nproc)"
 
+# The real worksheets of the shared corpus join the project's own seeds
+# when the corpus is there; they are read in place, never copied.
+corpus_dirs=()
+for d in "$root/../shared/corpus/public" "$root/../shared/corpus/sheetjs" "$root/../shared/corpus/database"; do
+  [ -d "$d" ] && corpus_dirs+=("$d")
+done
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -32,7 +39,7 @@ for target in import wscanf; do
   if ! "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
       -dict="$root/fuzz/wks.dict" -print_final_stats=1 \
       -artifact_prefix="$work/$target-findings/" \
-      "$work/$target-corpus" "$root/fuzz/seeds" >"$work/$target.log" 2>&1; then
+      "$work/$target-corpus" "$root/fuzz/seeds" "${corpus_dirs[@]}" >"$work/$target.log" 2>&1; then
     tail -n 60 "$work/$target.log"
     status=1
   fi

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "import/qznv-wks.h"
+#include "qznv-wks.h"
 #include "worksheet/wks.h"
 
 // The layouts that the host fixes.

@@ -26,7 +26,6 @@ struct OpenFile {
 // Zero-initialised: fd 0 in a free slot is told apart by inUse.
 OpenFile files[MAX_FILES];
 bool inUse[MAX_FILES];
-int openCount;
 
 OpenFile *lookup(int16_t h) {
   if (h < 1 || h > MAX_FILES || !inUse[h - 1]) return nullptr;
@@ -58,7 +57,6 @@ int16_t _lopen(const char *path, int16_t mode) {
   f.bufStart = 0;
   f.bufLen = 0;
   inUse[slot] = true;
-  ++openCount;
   return static_cast<int16_t>(slot + 1);
 }
 
@@ -134,7 +132,6 @@ int16_t _lclose(int16_t h) {
   if (platformFault(FAULT_CLOSE)) return HFILE_ERROR; // the file stays open
   ::close(f->fd);
   inUse[h - 1] = false;
-  --openCount;
   return 0;
 }
 
@@ -156,4 +153,10 @@ uint16_t platformReadInto(int16_t h, void *buffer, uint16_t count, size_t room) 
   return win::_lread(h, buffer, count);
 }
 
-int platformOpenFileCount() { return openCount; }
+#ifdef QZNV_TESTING
+int platformOpenFileCount() {
+  int n = 0;
+  for (bool used : inUse) n += used ? 1 : 0;
+  return n;
+}
+#endif

@@ -18,7 +18,6 @@ struct Block {
 };
 
 Block blocks[MAX_BLOCKS];
-int blockCount;
 
 Block *lookup(uint16_t h) {
   if (h < 1 || h > MAX_BLOCKS || !blocks[h - 1].data) return nullptr;
@@ -37,7 +36,6 @@ uint16_t GlobalAlloc(uint16_t flags, uint32_t size) {
                                                             : std::malloc(size ? size : 1));
   if (!p) return 0;
   blocks[slot] = {p, size, 0};
-  ++blockCount;
   return static_cast<uint16_t>(slot + 1);
 }
 
@@ -72,7 +70,6 @@ QZ_EXPORT uint16_t GlobalFree(uint16_t h) {
   if (!b) return h;
   std::free(b->data);
   *b = {nullptr, 0, 0};
-  --blockCount;
   return 0;
 }
 
@@ -81,4 +78,10 @@ QZ_EXPORT uint32_t GlobalSize(uint16_t h) {
   return b ? b->size : 0;
 }
 
-int platformBlockCount() { return blockCount; }
+#ifdef QZNV_TESTING
+int platformBlockCount() {
+  int n = 0;
+  for (const Block &b : blocks) n += b.data ? 1 : 0;
+  return n;
+}
+#endif

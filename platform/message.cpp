@@ -1,5 +1,5 @@
-// message.cpp - the message box, the host's error report, the load-time
-// services and fault injection for the tests.
+// message.cpp - the message box, the host's error report and the load-time
+// services; in test builds, fault injection as well.
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +10,6 @@ namespace {
 
 void (*messageSink)(const char *, const char *);
 void (*hostReport)(int16_t, const char *);
-int faultCountdown[FAULT_COUNT];
 
 // One line on standard error: the caption, then the text without the
 // newlines that frame it in the box.
@@ -52,6 +51,11 @@ void QzReportError(int16_t message, const char *fileName) {
 
 int16_t LocalInit(uint16_t, uint16_t, uint16_t) { return 1; }
 
+#ifdef QZNV_TESTING
+namespace {
+int faultCountdown[FAULT_COUNT];
+} // namespace
+
 void platformInjectFault(PlatformFault fault, int countdown) {
   if (fault >= 0 && fault < FAULT_COUNT) faultCountdown[fault] = countdown < 0 ? 0 : countdown;
 }
@@ -61,3 +65,4 @@ bool platformFault(PlatformFault fault) {
   if (c == 0) return false;
   return --c == 0;
 }
+#endif

@@ -7,13 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "import/qznv-wks.h" // the host-facing half: GlobalLock ... platformSetHostReport
-
-#if defined(__GNUC__)
-#define QZ_EXPORT extern "C" __attribute__((visibility("default")))
-#else
-#define QZ_EXPORT extern "C"
-#endif
+// The host-facing half (GlobalLock ... platformSetHostReport) and QZ_EXPORT
+// are declared with the rest of the public interface.
+#include "qznv-wks.h"
 
 // ---- files -----------------------------------------------------------------
 // 16-bit handles over the system's descriptors. Reads are served from a block
@@ -75,31 +71,11 @@ int16_t LocalInit(uint16_t segment, uint16_t start, uint16_t end);
 // Compares two NUL-terminated texts without regard to the case of A..Z.
 // Returns <0, 0 or >0 as a is less than, equal to or greater than b.
 int lstrcmpi(const char *a, const char *b);
-// Converts text from code page 437 to Windows-1252, one byte for one byte;
-// source and destination may be the same buffer.
-void OemToAnsi(const char *source, char *destination);
 // The Windows-1252 byte that a code page 437 byte becomes.
 uint8_t oemToAnsiByte(uint8_t oem);
 // Writes v in decimal and a NUL to text: a minus sign for a negative v, then
 // at least minDigits digits, zero-padded, as wsprintf's "%.Nd" writes it
 // (text needs 12 bytes, or minDigits + 2). Returns the length written.
 int decimalText(char *text, int32_t v, int minDigits);
-
-// ---- fault injection, for the tests --------------------------------------------
-// Makes the countdown-th next call of the named service fail (1 = the next
-// call). A countdown of 0 clears it.
-enum PlatformFault : int {
-  FAULT_SEEK,
-  FAULT_CLOSE,
-  FAULT_ALLOC,
-  FAULT_REALLOC,
-  FAULT_LOCK,
-  FAULT_COUNT
-};
-void platformInjectFault(PlatformFault fault, int countdown);
-// Number of files open through _lopen and not yet closed.
-int platformOpenFileCount();
-// Number of memory blocks allocated and not yet freed.
-int platformBlockCount();
 
 #endif // QZNV_PLATFORM_H

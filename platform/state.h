@@ -4,7 +4,14 @@
 
 #include "platform/platform.h"
 
+#ifdef QZNV_TESTING
+#include "platform/testing.h"
 // True when an injected fault of this kind is due now (and consumes it).
 bool platformFault(PlatformFault fault);
+#else
+// The shipped library has no fault injection: every service does its work.
+enum PlatformFault : int { FAULT_SEEK, FAULT_CLOSE, FAULT_ALLOC, FAULT_REALLOC, FAULT_LOCK };
+constexpr bool platformFault(PlatformFault) { return false; }
+#endif
 
 #endif

@@ -51,6 +51,7 @@ int lstrcmpi(const char *a, const char *b) {
 
 uint8_t oemToAnsiByte(uint8_t oem) { return oem < 0x80 ? oem : OEM_TO_ANSI[oem - 0x80]; }
 
+#ifdef QZNV_TESTING
 void OemToAnsi(const char *source, char *destination) {
   const auto *s = reinterpret_cast<const unsigned char *>(source);
   auto *d = reinterpret_cast<unsigned char *>(destination);
@@ -59,6 +60,7 @@ void OemToAnsi(const char *source, char *destination) {
     if (*s == 0) break;
   }
 }
+#endif
 
 int decimalText(char *text, int32_t v, int minDigits) {
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "testkit/run.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 #include "worksheet/wks.h"
 
 namespace {

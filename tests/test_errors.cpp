@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/capture.h"
+#include "testkit/capture.h"
 #include "worksheet/wks.h"
 
 namespace {

@@ -8,9 +8,10 @@
 
 #include "import/import.h"
 #include "platform/platform.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
-#include "tests/cells.h"
+#include "platform/testing.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
+#include "testkit/cells.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "testkit/run.h"
 
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

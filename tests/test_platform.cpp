@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/builder.h"
+#include "platform/testing.h"
+#include "testkit/builder.h"
 
 namespace {
 

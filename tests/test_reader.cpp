@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "platform/testing.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 #include "worksheet/wks.h"
 
 namespace {

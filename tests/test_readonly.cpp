@@ -18,8 +18,9 @@
 
 #include "import/import.h"
 #include "platform/platform.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "platform/testing.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/driver.cpp" // the drivers themselves, not a copy
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 namespace {
 
@@ -43,14 +43,33 @@ TEST(FuzzRegressions, EveryKeptInputKeepsEveryPromise) {
   }
 }
 
-TEST(FuzzRegressions, EverySeedKeepsEveryPromise) {
-  auto files = filesIn(QZNV_SOURCE_DIR "/fuzz/seeds");
-  ASSERT_GT(files.size(), 20u);
+void driveBoth(const std::vector<fs::path> &files) {
   for (const fs::path &file : files) {
-    SCOPED_TRACE(file.filename().string());
+    SCOPED_TRACE(file.string());
     EXPECT_EQ(drive(qzfuzz::driveImport, file), "");
     EXPECT_EQ(drive(qzfuzz::driveScan, file), "");
   }
+}
+
+TEST(FuzzRegressions, EverySeedKeepsEveryPromise) {
+  auto files = filesIn(QZNV_SOURCE_DIR "/fuzz/seeds");
+  ASSERT_GT(files.size(), 20u);
+  driveBoth(files);
+}
+
+// The real worksheets of the shared corpus, which the fuzz run also starts
+// from; they are not copied into the tree.
+TEST(FuzzRegressions, EveryCorpusWorksheetKeepsEveryPromise) {
+  if (!fs::is_directory(QZNV_CORPUS_DIR)) GTEST_SKIP() << "no corpus at " QZNV_CORPUS_DIR;
+  std::vector<fs::path> files;
+  for (const char *dir : {"/public", "/sheetjs", "/database"})
+    for (const fs::path &f : filesIn(QZNV_CORPUS_DIR + std::string(dir))) {
+      std::string ext = f.extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext.size() == 4 && ext.rfind(".w", 0) == 0) files.push_back(f); // .wk1 .wks .wq1 .wk3
+    }
+  ASSERT_GT(files.size(), 10u);
+  driveBoth(files);
 }
 
 } // namespace

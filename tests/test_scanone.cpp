@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 #include "worksheet/wks.h"
 
 namespace {

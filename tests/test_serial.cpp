@@ -11,8 +11,8 @@
 #include <string>
 
 #include "import/import.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 
 namespace {
 

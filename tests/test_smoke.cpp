@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "import/import.h"
-#include "tests/builder.h"
-#include "tests/capture.h"
+#include "testkit/builder.h"
+#include "testkit/capture.h"
 
 TEST(Smoke, OpensTableAndReadsFields) {
   Capture cap;

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "import/qznv-wks.h"
-#include "tests/builder.h"
+#include "qznv-wks.h"
+#include "testkit/builder.h"
 
 namespace {
 

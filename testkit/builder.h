@@ -1,8 +1,8 @@
 // builder.h - writes Lotus worksheet record streams for test fixtures, the
 // bundled example and the benchmark. Each call appends one record, framed
 // as the file format frames it: 16-bit type, 16-bit body length, body.
-#ifndef QZNV_TESTS_BUILDER_H
-#define QZNV_TESTS_BUILDER_H
+#ifndef QZNV_TESTKIT_BUILDER_H
+#define QZNV_TESTKIT_BUILDER_H
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "tests/cells.h"
+#include "testkit/cells.h"
 
-#include "import/qznv-wks.h"
+#include "qznv-wks.h"
 
 namespace cells {
 

@@ -1,4 +1,4 @@
-#include "tests/run.h"
+#include "testkit/run.h"
 
 #include <cstdio>
 #include <cstdlib>

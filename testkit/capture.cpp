@@ -1,4 +1,4 @@
-#include "tests/capture.h"
+#include "testkit/capture.h"
 
 #include "platform/platform.h"
 

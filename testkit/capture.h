@@ -1,8 +1,8 @@
 // capture.h - catches the library's message boxes and host reports so that
 // tests can assert on their exact texts, in order. One Capture at a time;
 // it restores the default sinks when it goes out of scope.
-#ifndef QZNV_TESTS_CAPTURE_H
-#define QZNV_TESTS_CAPTURE_H
+#ifndef QZNV_TESTKIT_CAPTURE_H
+#define QZNV_TESTKIT_CAPTURE_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // run.h - runs a program of the project (wksimport, a tool) as a child
 // process and catches its exit status, standard output and standard error.
-#ifndef QZNV_TESTS_RUN_H
-#define QZNV_TESTS_RUN_H
+#ifndef QZNV_TESTKIT_RUN_H
+#define QZNV_TESTKIT_RUN_H
 
 #include <string>
 #include <vector>

@@ -13,6 +13,20 @@
 
 #include <stdint.h>
 
+/* QZ_EXPORT marks, where the library defines them, the functions that this
+ * header declares: C linkage, and the one visibility that the shared library
+ * exports; everything else in it stays hidden. */
+#if defined(__GNUC__)
+#define QZ_VISIBLE __attribute__((visibility("default")))
+#else
+#define QZ_VISIBLE
+#endif
+#ifdef __cplusplus
+#define QZ_EXPORT extern "C" QZ_VISIBLE
+#else
+#define QZ_EXPORT QZ_VISIBLE
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

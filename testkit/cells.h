@@ -1,14 +1,14 @@
 // cells.h - one-record fixtures for the field readers: a table of cells of
 // every kind, written as the "Database" range's record 1 below a row of
 // field names, and an import of it held open with that record selected.
-#ifndef QZNV_TESTS_CELLS_H
-#define QZNV_TESTS_CELLS_H
+#ifndef QZNV_TESTKIT_CELLS_H
+#define QZNV_TESTKIT_CELLS_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 namespace cells {
 

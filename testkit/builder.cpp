@@ -1,4 +1,4 @@
-#include "tests/builder.h"
+#include "testkit/builder.h"
 
 #include <cstdio>
 #include <cstdlib>
