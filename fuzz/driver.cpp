@@ -535,53 +535,82 @@ const char *driveImport(const uint8_t *data, size_t size) {
   return broken;
 }
 
-// wksScanOne takes a shorter road for "%s" and "%i"; it must leave what
-// WSCANF leaves. Two handles on the same worksheet read the cells around the
-// starting one, each through one road, and are compared after every call:
-// result, the destination's bytes, the current record and look-ahead, the
-// last cell passed, the error, the file position and the boxes shown.
+// The roads by which the exports read a cell must leave what WSCANF leaves:
+// wksScanOne with a known "%s" or "%i", and for "%s" the cell step with the
+// current cell's text (GETIMPORTSTRING's road). Three handles on the same
+// worksheet read the cells around the starting one, each through one road,
+// and are compared after every call: result, the destination's bytes, the
+// current record and look-ahead, the last cell passed, the error, the file
+// position and the boxes shown.
+namespace {
+
+struct Road {
+  WKSFILE *wks;
+  char *dest;
+  int16_t result;
+  int boxes;
+};
+
+int16_t cellStep(WKSFILE *wks, int16_t col, int16_t row, char *dest) {
+  int16_t at = wksCellAt(wks, col, row);
+  if (at == WKS_FOUND) (void)wksCellText(wks, dest);
+  else if (at == WKS_MISSING) dest[0] = 0;
+  else return at == WKS_END ? -1 : 0;
+  return 1;
+}
+
+bool sameAs(const Road &x, const Road &y) {
+  const WKSFILE *a = x.wks, *b = y.wks;
+  size_t held = a->recLen + static_cast<size_t>(WKS_HEADER);
+  if (held > sizeof a->body) held = sizeof a->body;
+  return x.result == y.result && x.boxes == y.boxes && std::memcmp(x.dest, y.dest, TEXT) == 0 &&
+         a->recType == b->recType && a->recLen == b->recLen && a->lastCol == b->lastCol &&
+         a->lastRow == b->lastRow && a->error == b->error && a->ahead == b->ahead &&
+         (a->pNext ? a->pNext - a->body : -1) == (b->pNext ? b->pNext - b->body : -1) &&
+         std::memcmp(a->body, b->body, held) == 0 &&
+         win::_llseek(a->hFile, 0, win::SEEK_FROM_CURRENT) ==
+             win::_llseek(b->hFile, 0, win::SEEK_FROM_CURRENT);
+}
+
+} // namespace
+
 void shortRoadChecked(const char *path, int16_t startCol, int16_t startRow) {
-  auto *a = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
-  auto *b = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
-  auto *da = static_cast<char *>(std::malloc(TEXT));
-  auto *db = static_cast<char *>(std::malloc(TEXT));
+  Road roads[3]; // wksScanOne, WSCANF, the cell step
+  for (Road &r : roads) {
+    r.wks = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
+    r.dest = static_cast<char *>(std::malloc(TEXT));
+  }
   resetEvents();
-  bool openA = WKSOPEN(a, path) != nullptr;
-  bool openB = WKSOPEN(b, path) != nullptr;
-  promise(openA == openB, "the same worksheet opened once and failed once");
-  if (openA && openB) {
+  bool open[3];
+  for (int k = 0; k < 3; ++k) open[k] = WKSOPEN(roads[k].wks, path) != nullptr;
+  promise(open[0] == open[1] && open[1] == open[2], "the same worksheet opened once and failed once");
+  if (open[0] && open[1] && open[2]) {
     static const char *const DIRECTIVES[2] = {"%s", "%i"};
     for (int k = 0; k < 32; ++k) {
       auto col = static_cast<int16_t>(static_cast<uint16_t>(startCol) + static_cast<uint16_t>(k % 4) - 1u);
       auto row = static_cast<int16_t>(static_cast<uint16_t>(startRow) + static_cast<uint16_t>(k / 8));
       const char *d = DIRECTIVES[(k / 4) % 2];
-      std::memset(da, 0x5A, TEXT);
-      std::memset(db, 0x5A, TEXT);
-      resetEvents();
-      int16_t ra = wksScanOne(a, col, row, d, da);
-      int boxesA = boxCount;
-      resetEvents();
-      int16_t rb = wksScanOneGeneral(b, col, row, d, db);
-      size_t held = a->recLen + static_cast<size_t>(WKS_HEADER);
-      if (held > sizeof a->body) held = sizeof a->body;
-      bool same = ra == rb && boxesA == boxCount && std::memcmp(da, db, TEXT) == 0 &&
-                  a->recType == b->recType && a->recLen == b->recLen &&
-                  a->lastCol == b->lastCol && a->lastRow == b->lastRow &&
-                  a->error == b->error && a->ahead == b->ahead &&
-                  (a->pNext ? a->pNext - a->body : -1) == (b->pNext ? b->pNext - b->body : -1) &&
-                  std::memcmp(a->body, b->body, held) == 0 &&
-                  win::_llseek(a->hFile, 0, win::SEEK_FROM_CURRENT) ==
-                      win::_llseek(b->hFile, 0, win::SEEK_FROM_CURRENT);
-      promise(same, "wksScanOne's shorter road left another result or state than WSCANF");
+      for (int r = 0; r < 3; ++r) {
+        Road &road = roads[r];
+        std::memset(road.dest, 0x5A, TEXT);
+        resetEvents();
+        int16_t c = col, w = row;
+        // The cell step reads text; its "%i" reads are the integer reader's.
+        road.result = r == 1                ? WSCANF(road.wks, &c, &w, 0, d, road.dest)
+                      : r == 2 && d[1] == 's' ? cellStep(road.wks, col, row, road.dest)
+                                            : wksScanOne(road.wks, col, row, d, road.dest);
+        road.boxes = boxCount;
+      }
+      promise(sameAs(roads[0], roads[1]), "wksScanOne left another result or state than WSCANF");
+      promise(sameAs(roads[2], roads[1]), "the cell step left another result or state than WSCANF");
     }
   }
   resetEvents();
-  if (openA) (void)WKSCLOSE(a);
-  if (openB) (void)WKSCLOSE(b);
-  std::free(a);
-  std::free(b);
-  std::free(da);
-  std::free(db);
+  for (int k = 0; k < 3; ++k) {
+    if (open[k]) (void)WKSCLOSE(roads[k].wks);
+    std::free(roads[k].wks);
+    std::free(roads[k].dest);
+  }
 }
 
 const char *driveScan(const uint8_t *data, size_t size) {

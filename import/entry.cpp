@@ -11,6 +11,6 @@ constexpr uint16_t HEAP_SIZE = 2048;
 int16_t LibMain() { return LocalInit(0, 0, HEAP_SIZE) ? 1 : 0; }
 
 // A shared object cannot refuse its own loading; LocalInit cannot fail here.
-[[gnu::constructor]] void libraryLoaded() { (void)LibMain(); }
+__attribute__((constructor)) void libraryLoaded() { (void)LibMain(); }
 
 } // namespace

@@ -48,8 +48,7 @@ QZ_EXPORT uint16_t GETIMPORTFIELDS() {
     uint8_t *entry = list + FIELDLIST_HEADER + FIELDENTRY_SIZE * k;
     put16(entry, static_cast<uint16_t>(k));
     put16(entry + 2, 0);
-    if (wksScanOne(s.pWks, static_cast<int16_t>(c), s.rangeFirstRow, "%s", s.cellText) != 1)
-      std::strcpy(s.cellText, BAD_FIELD);
+    (void)importScanText(static_cast<int16_t>(c), s.rangeFirstRow, BAD_FIELD);
     // The cut comes before the apostrophe prefix is dropped.
     s.cellText[FIELD_NAME_MAX] = 0;
     const char *name = s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText;

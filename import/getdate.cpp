@@ -71,9 +71,7 @@ int splitNumbers(const char *t, int16_t slot[MAX_NUMBERS]) {
 
 QZ_EXPORT int16_t GETIMPORTDATE(int16_t field, HOSTDATE *date, int16_t type) {
   IMPORTSTATE &s = importState;
-  if (!importIsOpen() || !s.recordSelected || !date) return 0;
-  importReadField(field, "***");
-  if (s.cellText[0] == 0) return 0;
+  if (!date || !importFieldText(field, "***")) return 0;
   int32_t serial;
   double value;
   GETCELLSERIAL(s.pWks, &serial, &value);

@@ -24,15 +24,8 @@ bool matches(const char *t, const char *keyword) {
   return true;
 }
 
-// The text-to-integer conversion: blanks and tabs, a sign, digits; wraps.
-int16_t textToInt(const char *t) {
-  while (*t == ' ' || *t == '\t') ++t;
-  bool negative = *t == '-';
-  if (*t == '-' || *t == '+') ++t;
-  uint32_t v = 0;
-  for (; isDigit(*t); ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
-  return wrap16(negative ? 0u - v : v);
-}
+// The text-to-integer conversion, wrapped to 16 bits.
+int16_t textToInt(const char *t) { return wrap16(wksTextToInt(t)); }
 
 // A time of day such as 9:30, 9:30 PM or 21:30, as minutes since midnight,
 // built up in the host's value. Returns 0 when the text has no leading digit.
@@ -93,9 +86,7 @@ int16_t fromText(const char *t, int16_t *result, int16_t type) {
 
 QZ_EXPORT int16_t GETIMPORTINT(int16_t field, int16_t *result, int16_t type) {
   IMPORTSTATE &s = importState;
-  if (!importIsOpen() || !s.recordSelected || !result) return 0;
-  importReadField(field, "XXX");
-  if (s.cellText[0] == 0) return 0;
+  if (!result || !importFieldText(field, "XXX")) return 0;
 
   if (type >= FT_YEAR && type <= FT_MINUTE2) {
     int32_t serial;

@@ -31,48 +31,43 @@ size_t renderSerial(char *text, int32_t serial, double value) {
 
 } // namespace
 
-// Flattened: one call per field, and the reads, the decoding and the
+// Flattened: one call per field, and the cell step, the decoding and the
 // formatting it makes are its whole work.
 QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
   IMPORTSTATE &s = importState;
   if (!importIsOpen() || !s.recordSelected) return 0; // nothing to read: nothing written
-  // A length of 0 leaves no room even for the NUL: the field is read, but
-  // nothing is written.
-  bool room = buffer && length;
   char *t = s.cellText;
-  // The field is read as importReadField reads it, in two steps, so that
-  // the text of a number in a date or time format, which its date and time
-  // replace, is never built. Every text comes with its length, and with
-  // whether it may hold a byte from 0x80.
-  int16_t column = importFieldColumn(field);
-  bool found;
-  int16_t r = wksScanTextSeek(s.pWks, column, s.currentRow, t, &found);
-  int32_t serial = 0;
-  double value = 0.0;
-  size_t len = 0; // 0: the empty text
-  bool high = false;
-  if (r != 1) {
-    std::memcpy(t, PLACEHOLDER, sizeof PLACEHOLDER);
-    len = sizeof PLACEHOLDER - 1;
-    GETCELLSERIAL(s.pWks, &serial, &value); // of the record the failed read left current
-  } else if (found) {
-    // Most cells are in no date or time format, and GETCELLSERIAL then gives
-    // 0 and 0.0, as serial and value stand: its first test, made here.
-    if (isDateFormat(wksByte(s.pWks, 0))) GETCELLSERIAL(s.pWks, &serial, &value);
-    // Only a number can be in a date or time format, and its text is never
-    // empty: the date and time replace it, so it is not built.
-    if (serial == 0 && value == 0.0) len = wksCurrentText(s.pWks, t, &high);
-    else len = 1;
-  }
-  if (len == 0) {
-    if (room) buffer[0] = 0;
+
+  // Read: the reader's "%s" text of the field's cell, the empty text for an
+  // absent cell, the placeholder when the cell cannot be read.
+  int16_t at = wksCellAt(s.pWks, importFieldColumn(field), s.currentRow);
+  if (at == WKS_MISSING) {
+    t[0] = 0;
+    if (buffer && length) buffer[0] = 0;
     return 1;
   }
+  // Date or text: a number in a date or time format gives its date and
+  // time of day instead of its text, which is then never built (only such
+  // a number has a serial or value, and its text is never empty). After a
+  // failed read the record it left current is looked at all the same.
+  int32_t serial;
+  double value;
+  GETCELLSERIAL(s.pWks, &serial, &value);
+  size_t len;
+  bool high = false; // a byte from 0x80 that the OEM conversion changes
   if (serial != 0 || value != 0.0) {
     len = renderSerial(t, serial, value);
-    high = false;
+  } else if (at == WKS_FOUND) {
+    len = wksCellText(s.pWks, t, &high);
+  } else {
+    std::memcpy(t, PLACEHOLDER, sizeof PLACEHOLDER);
+    len = sizeof PLACEHOLDER - 1;
   }
-  if (!room) return 1;
+  if (len == 0 || !buffer || !length) { // an empty text, or no room even for the NUL
+    if (buffer && length) buffer[0] = 0;
+    return 1;
+  }
+
   // Cut at length - 1 characters; the apostrophe prefix is dropped only
   // when the cut leaves it (with length 1 the text is cut to nothing).
   if (len > static_cast<size_t>(length - 1)) {
@@ -82,8 +77,7 @@ QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *
   size_t from = t[0] == '\'' ? 1 : 0;
   size_t n = len - from;
   std::memcpy(buffer, t + from, n + 1);
-  // OEM to ANSI in place. Only bytes from 0x80 change, and only a copied
-  // text can hold one: the others need no look at all.
+  // OEM to ANSI in place; only bytes from 0x80 change.
   if (high)
     for (size_t k = 0; k < n; ++k)
       buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));

@@ -39,8 +39,7 @@ struct IMPORTSTATE {
   bool recordSelected;      // SETIMPORTRECORD has been called since load
 };
 extern IMPORTSTATE importState;
-// Texts are copied into cellText eight bytes at a time.
-static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT_ROOM);
+static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT); // every "%s" text fits
 
 // The export prototypes come from qznv-wks.h; every one has C linkage.
 
@@ -61,18 +60,20 @@ int SERIALTOTEXT(int32_t serial, char *text);
 // True when the low 7 bits of a format byte name a date or time format.
 [[nodiscard]] bool isDateFormat(uint8_t format);
 
-// Reads field of the current record as text into cellText with "%s"; the
-// placeholder replaces the text when the read fails. Returns the reader's result.
-int16_t importReadField(int16_t field, const char *placeholder);
 // The worksheet column of a field: the range's first column plus the field
 // index, in 16-bit arithmetic (neither is checked against the range).
 [[nodiscard]] inline int16_t importFieldColumn(int16_t field) {
   return static_cast<int16_t>(static_cast<uint16_t>(importState.rangeFirstCol) +
                               static_cast<uint16_t>(field));
 }
-// Reads the cell at (column, row) as text into cellText, as wksScanOne with
-// "%s" does; the placeholder, when not null, replaces the text when the read
+// Reads the cell at (column, row) as text into cellText with wksScanOne and
+// "%s"; the placeholder, when not null, replaces the text when the read
 // fails. Returns the reader's result.
 int16_t importScanText(int16_t column, int16_t row, const char *placeholder);
+// The first steps of the date and integer readers: false when no import is
+// open or no record was selected (nothing is read), or when the field's cell
+// of the selected record, read as text into cellText (the placeholder when
+// the read fails), is empty. True when the reader goes on.
+[[nodiscard]] bool importFieldText(int16_t field, const char *placeholder);
 
 #endif // QZNV_IMPORT_H

@@ -16,25 +16,18 @@ IMPORTSTATE importState = {
 
 bool importIsOpen() { return importState.fileOpen && importState.pWks; }
 
-int16_t importReadField(int16_t field, const char *placeholder) {
-  IMPORTSTATE &s = importState;
-  int16_t column = importFieldColumn(field);
-  return importScanText(column, s.currentRow, placeholder);
-}
-
 int16_t importScanText(int16_t column, int16_t row, const char *placeholder) {
   IMPORTSTATE &s = importState;
-  // wksScanOne's "%s" in its two steps, the text copied eight bytes at a
-  // time: cellText has the room, and nothing reads it past the NUL.
-  bool found;
-  int16_t r = wksScanTextSeek(s.pWks, column, row, s.cellText, &found);
-  if (r != 1) {
-    if (placeholder) std::strcpy(s.cellText, placeholder);
-  } else if (found) {
-    bool high;
-    (void)wksCurrentText(s.pWks, s.cellText, &high);
-  }
+  int16_t r = wksScanOne(s.pWks, column, row, "%s", s.cellText);
+  if (r != 1 && placeholder) std::strcpy(s.cellText, placeholder);
   return r;
+}
+
+bool importFieldText(int16_t field, const char *placeholder) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen() || !s.recordSelected) return false;
+  (void)importScanText(importFieldColumn(field), s.currentRow, placeholder);
+  return s.cellText[0] != 0;
 }
 
 QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {

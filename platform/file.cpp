@@ -67,7 +67,7 @@ namespace {
 // A read that leaves the block: copies what the block holds, refills it
 // from the file and goes on. Kept out of line so that _lread itself stays
 // small enough to be inlined into the record reader.
-[[gnu::noinline]] uint16_t readThroughBlock(OpenFile *f, uint8_t *out, uint16_t count) {
+__attribute__((noinline)) uint16_t readThroughBlock(OpenFile *f, uint8_t *out, uint16_t count) {
   using namespace win;
   size_t done = 0;
   while (done < count) {

@@ -73,6 +73,10 @@ int16_t LocalInit(uint16_t segment, uint16_t start, uint16_t end);
 int lstrcmpi(const char *a, const char *b);
 // The Windows-1252 byte that a code page 437 byte becomes.
 uint8_t oemToAnsiByte(uint8_t oem);
+// Writes the decimal digits of v, at least minDigits of them (zero-padded),
+// and a NUL to text (it needs 21 bytes, or minDigits + 1). Returns the
+// number of digits written.
+int decimalDigits(char *text, uint64_t v, int minDigits);
 // Writes v in decimal and a NUL to text: a minus sign for a negative v, then
 // at least minDigits digits, zero-padded, as wsprintf's "%.Nd" writes it
 // (text needs 12 bytes, or minDigits + 2). Returns the length written.

@@ -62,24 +62,48 @@ void OemToAnsi(const char *source, char *destination) {
 }
 #endif
 
-int decimalText(char *text, int32_t v, int minDigits) {
-  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  int digits = 1; // of m, 1 to 10
-  for (uint32_t limit = 10; digits < 10 && m >= limit; limit *= 10) ++digits;
+namespace {
+
+// The number of decimal digits of v, 1 to 10.
+int digitCount32(uint32_t v) {
+  if (v < 100000u) return v < 10u ? 1 : v < 100u ? 2 : v < 1000u ? 3 : v < 10000u ? 4 : 5;
+  return v < 1000000u ? 6 : v < 10000000u ? 7 : v < 100000000u ? 8 : v < 1000000000u ? 9 : 10;
+}
+
+} // namespace
+
+int decimalDigits(char *text, uint64_t v, int minDigits) {
+  int digits = 0; // beyond those of the 32-bit part
+  for (uint64_t t = v; t > UINT32_MAX; t /= 10u) ++digits;
+  uint64_t low = v;
+  for (int k = 0; k < digits; ++k) low /= 10u;
+  digits += digitCount32(static_cast<uint32_t>(low));
   if (digits < minDigits) digits = minDigits;
-  int len = 0;
-  if (v < 0) text[len++] = '-';
-  len += digits;
-  text[len] = 0;
+  text[digits] = 0;
   // From the last digit back, two at a time; the padding zeros come out of
-  // m once it is spent.
-  char *p = text + len;
-  for (; digits >= 2; digits -= 2, m /= 100u) {
+  // v once it is spent. Divisions stay 32-bit once v fits.
+  char *p = text + digits;
+  int left = digits;
+  for (; left >= 2 && v > UINT32_MAX; left -= 2, v /= 100u) {
+    const char *pair = DIGIT_PAIRS + 2 * (v % 100u);
+    p -= 2;
+    p[0] = pair[0];
+    p[1] = pair[1];
+  }
+  auto m = static_cast<uint32_t>(v);
+  for (; left >= 2; left -= 2, m /= 100u) {
     const char *pair = DIGIT_PAIRS + 2 * (m % 100u);
     p -= 2;
     p[0] = pair[0];
     p[1] = pair[1];
   }
-  if (digits) *--p = static_cast<char>('0' + m % 10u);
-  return len;
+  if (left) *--p = static_cast<char>('0' + m % 10u);
+  return digits;
+}
+
+int decimalText(char *text, int32_t v, int minDigits) {
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  int sign = 0;
+  if (v < 0) text[sign++] = '-';
+  return sign + decimalDigits(text + sign, m, minDigits);
 }

@@ -352,10 +352,10 @@ TEST(WksDecodeCell, FormulaTooLongForTheBufferCopiesAtMost241Bytes) {
 
 } // namespace
 
-// The wide copy gives the text of the exact one, with its length, and tells
-// whether a byte of the text (not one behind its NUL or past the cut) is
-// from 0x80. The lengths straddle the 8-byte steps.
-TEST(WksCopyTextWide, LengthAndHighBytesAcrossTheSteps) {
+// The text copy gives the text's length, leaves the bytes behind its NUL as
+// they were, and tells whether a byte of the text (not one behind its NUL or
+// past the cut) is from 0x80.
+TEST(WksCopyText, LengthAndHighBytes) {
   const std::string x300 = std::string(300, 'x');
   struct Case {
     const char *name;
@@ -385,15 +385,13 @@ TEST(WksCopyTextWide, LengthAndHighBytesAcrossTheSteps) {
     SCOPED_TRACE(c.name);
     Worksheet w(followedByBs(Sheet().record(WKS_LABEL, cellBody(c.body))), 1, false);
     ASSERT_TRUE(w.isOpen);
-    char text[WKS_TEXT_ROOM];
+    char text[WKS_TEXT];
     std::memset(text, PREFILL, sizeof text);
     bool high = !c.high;
-    size_t n = wksCopyTextWide(&w.wks, text, &high);
+    size_t n = wksCopyText(&w.wks, text, &high);
     EXPECT_EQ(n, c.text.size());
     EXPECT_EQ(std::string(text, strnlen(text, sizeof text)), c.text);
     EXPECT_EQ(high, c.high);
-    char exact[WKS_TEXT];
-    EXPECT_EQ(wksCopyText(&w.wks, exact), c.text.size());
-    EXPECT_STREQ(exact, text);
+    for (size_t k = n + 1; k < sizeof text; ++k) ASSERT_EQ(text[k], PREFILL) << "byte " << k;
   }
 }

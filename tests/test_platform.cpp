@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -288,5 +289,36 @@ TEST(HostReport, GoesToTheSinkAndNullRestoresTheDefault) {
 }
 
 TEST(LocalInit, Succeeds) { EXPECT_NE(LocalInit(0, 0, 2048), 0); }
+
+} // namespace
+
+// ---- decimal text ----------------------------------------------------------------------------
+
+namespace {
+
+// Against snprintf's "%.*llu" and "%.*d", which these stand in for.
+TEST(DecimalText, DigitsOfEveryWidthAndPaddingAsPrintfWritesThem) {
+  const uint64_t values[] = {0u, 1u, 9u, 10u, 99u, 100u, 4294967295u, 4294967296u,
+                             9999999999u, 10000000000u, 9007199254740992u,
+                             999999999999999999u, 1000000000000000000u, UINT64_MAX};
+  for (uint64_t v : values)
+    for (int minDigits : {1, 2, 4, 12, 20}) {
+      char want[32], got[32];
+      std::snprintf(want, sizeof want, "%.*llu", minDigits, static_cast<unsigned long long>(v));
+      std::memset(got, 0x5A, sizeof got);
+      int n = decimalDigits(got, v, minDigits);
+      EXPECT_STREQ(got, want) << v << " with " << minDigits;
+      EXPECT_EQ(n, static_cast<int>(std::strlen(want)));
+    }
+  const int32_t signedValues[] = {0, 7, -7, 42, -42, 2147483647, -2147483647 - 1};
+  for (int32_t v : signedValues)
+    for (int minDigits : {1, 2, 4}) {
+      char want[32], got[32];
+      std::snprintf(want, sizeof want, "%.*d", minDigits, v);
+      int n = decimalText(got, v, minDigits);
+      EXPECT_STREQ(got, want) << v << " with " << minDigits;
+      EXPECT_EQ(n, static_cast<int>(std::strlen(want)));
+    }
+}
 
 } // namespace

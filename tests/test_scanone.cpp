@@ -1,8 +1,10 @@
-// test_scanone.cpp - wksScanOne's shorter road for "%s" and "%i" against the
-// general one through WSCANF. Two handles on the same worksheet receive the
-// same requests, one through each road; after every call the result, every
-// byte of the destination, the current record, the look-ahead, the last cell
-// passed, the error, the file position and the message boxes must agree.
+// test_scanone.cpp - the roads by which the exports read a cell, against
+// WSCANF: wksScanOne with a known directive ("%s", "%i"), and the cell step
+// with the current cell's text (wksCellAt and wksCellText, GETIMPORTSTRING's
+// road). Handles on the same worksheet receive the same requests, one through
+// each road; after every call the result, every byte of the destination, the
+// current record, the look-ahead, the last cell passed, the error, the file
+// position and the message boxes must agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,13 +37,28 @@ struct Seen {
   std::vector<std::string> boxes;
 };
 
-Seen call(bool shortRoad, WKSFILE &wks, int16_t col, int16_t row, const char *directive) {
+enum class Road { ScanOne, Wscanf, CellStep };
+
+// The cell step and the cell's text, as GETIMPORTSTRING takes them, with the
+// result that wksScanOne gives for "%s".
+int16_t cellStep(WKSFILE &wks, int16_t col, int16_t row, char *dest) {
+  int16_t at = wksCellAt(&wks, col, row);
+  if (at == WKS_FOUND) (void)wksCellText(&wks, dest);
+  else if (at == WKS_MISSING) dest[0] = 0;
+  else return at == WKS_END ? -1 : 0;
+  return 1;
+}
+
+Seen call(Road road, WKSFILE &wks, int16_t col, int16_t row, const char *directive) {
   Seen s;
-  alignas(8) char dest[DEST];
+  char dest[DEST];
   std::memset(dest, PREFILL, sizeof dest);
   Capture capture;
-  s.result = shortRoad ? wksScanOne(&wks, col, row, directive, dest)
-                       : wksScanOneGeneral(&wks, col, row, directive, dest);
+  switch (road) {
+  case Road::ScanOne: s.result = wksScanOne(&wks, col, row, directive, dest); break;
+  case Road::Wscanf: s.result = WSCANF(&wks, &col, &row, 0, directive, dest); break;
+  case Road::CellStep: s.result = cellStep(wks, col, row, dest); break;
+  }
   s.boxes = capture.boxes;
   s.dest.assign(dest, dest + DEST);
   s.recType = wks.recType;
@@ -109,8 +126,9 @@ std::vector<Request> requests(int16_t maxCol, int16_t maxRow) {
   return out;
 }
 
-// Runs every request through both roads and compares what each left.
-void compareRoads(const char *path) {
+// Runs every request through road and through WSCANF and compares what
+// each left. The cell step reads text only: it takes the "%s" requests.
+void compareRoads(const char *path, Road road) {
   int16_t maxCol, maxRow;
   extent(path, maxCol, maxRow);
   WKSFILE a{}, b{};
@@ -121,8 +139,9 @@ void compareRoads(const char *path) {
   if (!pa) return;
   size_t mismatches = 0;
   for (const Request &q : requests(maxCol, maxRow)) {
-    Seen fast = call(true, a, q.col, q.row, q.directive);
-    Seen slow = call(false, b, q.col, q.row, q.directive);
+    if (road == Road::CellStep && std::strcmp(q.directive, "%s") != 0) continue;
+    Seen fast = call(road, a, q.col, q.row, q.directive);
+    Seen slow = call(Road::Wscanf, b, q.col, q.row, q.directive);
     bool same = fast.result == slow.result && fast.dest == slow.dest &&
                 fast.recType == slow.recType && fast.recLen == slow.recLen &&
                 fast.lastCol == slow.lastCol && fast.lastRow == slow.lastRow &&
@@ -130,7 +149,7 @@ void compareRoads(const char *path) {
                 fast.nextAt == slow.nextAt && fast.body == slow.body &&
                 fast.position == slow.position && fast.boxes == slow.boxes;
     if (!same && ++mismatches <= 5) {
-      ADD_FAILURE() << q.directive << " at column " << q.col << ", row " << q.row
+      ADD_FAILURE() << (road == Road::ScanOne ? "wksScanOne " : "cell step ") << q.directive << " at column " << q.col << ", row " << q.row
                     << ": result " << fast.result << " / " << slow.result << ", text \""
                     << std::string(fast.dest.data(), strnlen(fast.dest.data(), DEST)) << "\" / \""
                     << std::string(slow.dest.data(), strnlen(slow.dest.data(), DEST))
@@ -192,7 +211,16 @@ Bytes withEof(Sheet s) {
   return s.bytes;
 }
 
-TEST(ScanOneShortRoad, AgreesWithWscanfOnBuiltSheets) {
+void compareBothRoads(const char *path) {
+  {
+    SCOPED_TRACE("wksScanOne");
+    compareRoads(path, Road::ScanOne);
+  }
+  SCOPED_TRACE("cell step");
+  compareRoads(path, Road::CellStep);
+}
+
+TEST(ScanRoads, AgreeWithWscanfOnBuiltSheets) {
   struct Case {
     const char *name;
     Bytes bytes;
@@ -211,11 +239,11 @@ TEST(ScanOneShortRoad, AgreesWithWscanfOnBuiltSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     wkb::TempFile file(c.bytes);
-    compareRoads(file.path());
+    compareBothRoads(file.path());
   }
 }
 
-TEST(ScanOneShortRoad, AgreesWithWscanfOnTheCorpus) {
+TEST(ScanRoads, AgreeWithWscanfOnTheCorpus) {
   const std::string dir = QZNV_CORPUS_DIR;
   const char *files[] = {
       "database/ksbase-database.wk1", "public/opf-KSBASE.WK1",      "public/opf-testLotus123.wks",
@@ -230,14 +258,14 @@ TEST(ScanOneShortRoad, AgreesWithWscanfOnTheCorpus) {
     if (wkb::readFile(path).empty()) continue;
     ++found;
     SCOPED_TRACE(f);
-    compareRoads(path.c_str());
+    compareBothRoads(path.c_str());
   }
   if (found == 0) GTEST_SKIP() << "no corpus beside the project";
 }
 
-// The shorter road is taken only for the exact strings; anything longer
-// goes through WSCANF, and the two-directive string reads two cells.
-TEST(ScanOneShortRoad, OtherDirectiveStringsStillReadAsWscanfReadsThem) {
+// A directive is known at once only in the exact form "%" and a letter;
+// anything longer goes through WSCANF.
+TEST(ScanRoads, OtherDirectiveStringsStillReadAsWscanfReadsThem) {
   wkb::TempFile file(withEof(Sheet().bof().label(0, 0, "'one").label(1, 0, "'two")));
   WKSFILE wks{};
   ASSERT_NE(WKSOPEN(&wks, file.path()), nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "worksheet/wks.h"
 
 namespace {
@@ -27,40 +28,12 @@ int32_t truncate32(double x) {
 constexpr double POWERS_OF_TEN[MAX_FRACTION + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                     1e5, 1e6, 1e7, 1e8, 1e9};
 
-// "00" to "99", so that digits are made two at a time.
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-static_assert(sizeof DIGIT_PAIRS == 201);
-
-// The number of decimal digits of v, 1 to 10.
-int digitCount(uint32_t v) {
-  if (v < 100000u) return v < 10u ? 1 : v < 100u ? 2 : v < 1000u ? 3 : v < 10000u ? 4 : 5;
-  return v < 1000000u ? 6 : v < 10000000u ? 7 : v < 100000000u ? 8 : v < 1000000000u ? 9 : 10;
-}
-
-// Writes the n decimal digits of v (n = digitCount(v), or more for leading
-// zeros) and a NUL to text.
-void putDigits(char *text, uint32_t v, int n) {
-  char *p = text + n;
-  *p = 0;
-  for (; p - text >= 2; v /= 100) {
-    uint32_t pair = v % 100;
-    p -= 2;
-    p[0] = DIGIT_PAIRS[2 * pair];
-    p[1] = DIGIT_PAIRS[2 * pair + 1];
-  }
-  if (p > text) *--p = static_cast<char>('0' + v % 10);
-}
-
 // Writes the integer text of |L| and the sign, with its NUL; returns its length.
 int buildInteger(char *text, uint32_t magnitude, bool negative) {
   text[0] = '-';
   int sign = negative ? 1 : 0;
-  int n = digitCount(magnitude); // at most 10: |L| + 1 is at most 2^31 + 1
-  putDigits(text + sign, magnitude, n);
-  return sign + n;
+  return sign + decimalDigits(text + sign, magnitude, 1); // |L| + 1 is at most 2^31 + 1
+
 }
 
 } // namespace
@@ -106,7 +79,7 @@ int wksFormatReal(double x, int16_t width, char *destination) {
   // The digits go straight behind the integer text, the sentinel digit
   // where the point belongs.
   char *fraction = destination + intLen;
-  putDigits(fraction, e, len);
+  (void)decimalDigits(fraction, e, len); // e has exactly len digits
   if (fraction[0] == '2') {
     // Rounded up to a whole unit: all fraction digits were zeros, so the
     // text is the next integer and the point.

@@ -47,6 +47,30 @@ constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
 
 // The handle of an open worksheet. The caller owns the storage; the reader
 // allocates nothing and keeps no other state.
+//
+// The record buffer and its look-ahead. Every WKSNEXTR makes the next record
+// current and, in the same read, takes in the header of the record after it:
+// recType and recLen are the current record's header, body holds its recLen
+// bytes, and the 4 bytes right behind them (at pNext = body + recLen) are the
+// next record's header. A caller can therefore look at the next record's
+// type without reading (a FORMULA looks for the STRING record of its string
+// result that way); the following WKSNEXTR copies that header onto recType
+// and recLen and reads the body and the header after it behind them. So:
+//   ahead    4 while a header is held at pNext; 0 after opening and after
+//            every rewind, when the next read starts afresh at the file's
+//            first record (10 bytes: BOF header, its 2-byte body, the next
+//            header);
+//   pNext    body + recLen while ahead is 4; null after a record too long
+//            for the buffer (its rest and the next header were skipped, so
+//            no header is held and every read fails until a rewind);
+//   lastCol, lastRow  the position of the last cell record moved past: set
+//            from the current record when WKSNEXTR moves off a cell record,
+//            0 after opening and every rewind. The record the cursor stands
+//            on has not been passed; asking for it again needs no rewind,
+//            asking for anything at or before lastCol/lastRow does.
+// A record whose read came short is broken (27 raised): the bytes that were
+// not delivered read as 0, never as bytes of an earlier record. Between calls the handle holds exactly this state and nothing else:
+// any routine can be called next.
 struct WKSFILE {
   int16_t hFile;    // the open worksheet file
   char mode;        // 'r' once open for reading
@@ -63,6 +87,10 @@ struct WKSFILE {
   uint8_t body[WKS_BUFFER]; // its body, followed by the next header
 };
 static_assert(std::is_standard_layout_v<WKSFILE>);
+// The first read after opening fills the header and the body behind it in
+// one piece: recType, recLen and body lie together with no gap.
+static_assert(offsetof(WKSFILE, recLen) == offsetof(WKSFILE, recType) + 2 &&
+              offsetof(WKSFILE, body) == offsetof(WKSFILE, recLen) + 2);
 
 // A decoded cell.
 struct WKSVALUE {
@@ -96,16 +124,14 @@ struct WKSVALUE {
          type == WKS_FORMULA || type == WKS_STRING;
 }
 // Copies the NUL-terminated text at body offset 5 of the current record into
-// text (WKS_TEXT bytes), cut at the end of the body and at 240 characters.
-// Returns its length.
-size_t wksCopyText(const WKSFILE *wks, char *text);
-// A destination that takes whole 8-byte stores: a text and its NUL, and up
-// to 7 bytes more that the last store may write past the NUL.
-constexpr int WKS_TEXT_ROOM = WKS_TEXT + 7;
-// wksCopyText eight bytes at a time into text (WKS_TEXT_ROOM bytes), which
-// leaves the bytes behind the NUL unspecified. Returns the length; *high is
-// set when a byte of the text is from 0x80, cleared otherwise.
-size_t wksCopyTextWide(const WKSFILE *wks, char *text, bool *high);
+// text (WKS_TEXT bytes), cut at the end of the body and at 240 characters;
+// the bytes behind the NUL are left as they were. Returns its length. When
+// high is not null, *high tells whether a byte of the text is from 0x80.
+size_t wksCopyText(const WKSFILE *wks, char *text, bool *high = nullptr);
+// The text-to-integer conversion of the standard library: blanks and tabs
+// skipped, an optional sign, decimal digits up to the first other character,
+// no overflow check (the value wraps; callers keep the low bits they need).
+[[nodiscard]] uint32_t wksTextToInt(const char *text);
 
 // ---- errors ------------------------------------------------------------------------
 // Shows "\n*** WKS error %d - %s\n" in a message box and returns code.
@@ -115,34 +141,48 @@ int16_t wkser(int16_t code);
 // Raises an error on a handle: stores the code in error, then shows it.
 // Cold: kept out of the reading paths, whose registers and stack it would
 // otherwise take for the message it formats.
-[[gnu::cold]] int16_t wksRaise(WKSFILE *wks, int16_t code);
+__attribute__((cold)) int16_t wksRaise(WKSFILE *wks, int16_t code);
 
 // ---- the record reader -------------------------------------------------------------
 // Opens the named file read-only into storage and checks its BOF record.
 // Returns storage with the BOF record current, or null.
-WKSFILE *WKSOPEN(WKSFILE *storage, const char *fileName);
+[[nodiscard]] WKSFILE *WKSOPEN(WKSFILE *storage, const char *fileName);
 // Makes the next record current. 0; -1 when it is the EOF record; 27.
-int16_t WKSNEXTR(WKSFILE *wks);
+[[nodiscard]] int16_t WKSNEXTR(WKSFILE *wks);
 // Finds the last range-name record named name (any case) before the first
 // cell. 0 found (bounds written), -1 not found, 28 seek error, 27 read error.
-int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
-                int16_t *endCol, int16_t *endRow);
+[[nodiscard]] int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol,
+                              int16_t *startRow, int16_t *endCol, int16_t *endRow);
 // Closes the file. 0, or 25.
-int16_t WKSCLOSE(WKSFILE *wks);
+[[nodiscard]] int16_t WKSCLOSE(WKSFILE *wks);
+// Goes back to the start of the file: seeks to offset 0 and forgets the
+// look-ahead and the last cell passed, so that the next WKSNEXTR reads the
+// BOF record afresh. False when the seek failed (nothing raised: the caller
+// raises its own code).
+[[nodiscard]] bool wksRestart(WKSFILE *wks);
 
 // ---- the cell cursor ---------------------------------------------------------------
 // Moves to the next cell record. 0; -1 at the EOF record; 36 (the cell lies
 // before the last cell passed; the cursor stands on it); 27.
-int16_t WKSNEXTC(WKSFILE *wks);
+[[nodiscard]] int16_t WKSNEXTC(WKSFILE *wks);
 // Rewinds to the first cell when (column, row) lies at or before the last
 // cell passed. False when the seek failed (35) or the file has no cell.
 [[nodiscard]] bool wksRewind(WKSFILE *wks, int16_t column, int16_t row);
-// Outcomes of wksSeekCell besides a positive error code.
+// Outcomes of wksSeekCell and wksCellAt besides a positive error code.
 constexpr int16_t WKS_FOUND = 0;    // the cursor stands on the cell
 constexpr int16_t WKS_END = -1;     // the cursor stands on the EOF record
 constexpr int16_t WKS_MISSING = -2; // the cursor stands on the next cell after it
+constexpr int16_t WKS_NO_REWIND = -3; // wksCellAt: the rewind failed (35 raised,
+                                      // or a file without any cell: error 0)
 // Moves forward to (column, row). WKS_FOUND, WKS_MISSING, WKS_END or an error.
-int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row);
+[[nodiscard]] int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row);
+// The position order as one number: (c1, r1) lies before (c2, r2) exactly
+// when its key is smaller. The signed row above the signed column, the
+// column shifted to 0..65535 so that it never borrows from the row; rows
+// -32768..32767 times 65536 plus 0..65535 fit in 32 bits.
+[[nodiscard]] constexpr int32_t wksCellKey(int16_t column, int16_t row) {
+  return static_cast<int32_t>(row) * 65536 + (static_cast<int32_t>(column) + 32768);
+}
 
 // ---- cell values -------------------------------------------------------------------
 // Decodes the current record. 0 for a cell record, 1 (kind ' ') otherwise.
@@ -166,25 +206,26 @@ constexpr int WKS_REAL_TEXT = 23; // "-2147483648" + "." + 9 digits, and more
 // Reads the cells of one row under a directive string into the destinations
 // that follow it. Returns the number of values stored, or -1 when the first
 // directive's cell lies after the last cell of the file.
-int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
-               const char *directives, ...);
+[[nodiscard]] int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
+                             const char *directives, ...);
 // WSCANF with one directive and one destination, column and row by value.
-// "%s" and "%i" take a shorter road with the same result and state.
-int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
-                   void *destination);
-// wksScanOne(wks, column, row, "%s", text) in two steps, for a caller that
-// may put another text in its place: the same moves, result and state, but
-// the cell's text is left to wksCurrentText. *found is true when the text is
-// that of the current record (a STRING record behind the cell taken in);
-// otherwise the text that the call stores, if any, has been written.
-int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text, bool *found);
-// The "%s" text of the current record, written as wksCopyTextWide writes
-// (text holds WKS_TEXT_ROOM bytes). Returns its length; *high as there.
-size_t wksCurrentText(const WKSFILE *wks, char *text, bool *high);
-// wksScanOne always through WSCANF: the reference that the shorter road is
-// tested against.
-int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
-                          void *destination);
+// A directive string that is one directive letter after '%' ("%s", "%i")
+// is known at once: the same step and conversion without the parse.
+[[nodiscard]] int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row,
+                                 const char *directive, void *destination);
+// The one cell step of every read: rewinds when (column, row) lies at or
+// before the last cell passed, seeks the cell, and when it is found takes in
+// the STRING record behind it (a formula's string result), which becomes
+// the current record. Sets error to 0 first. WKS_FOUND, WKS_MISSING,
+// WKS_END, WKS_NO_REWIND, or the positive code of a read error.
+[[nodiscard]] int16_t wksCellAt(WKSFILE *wks, int16_t column, int16_t row);
+// The text that "%s" stores for the current record, which the step found:
+// a label's or string's text, a number formatted at width 16, a date
+// formula's eight digits; the empty text for a record that is no cell.
+// text needs WKS_TEXT bytes; the bytes behind the NUL are left as they were.
+// Returns the length; *high (when not null) tells whether a byte of the
+// text is from 0x80 (only copied texts can hold one).
+size_t wksCellText(const WKSFILE *wks, char *text, bool *high = nullptr);
 
 // The destination slots, one per destination type.
 struct WKSDEST {

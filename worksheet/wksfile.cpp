@@ -1,6 +1,5 @@
 // wksfile.cpp - opening a worksheet, the record reader with its one-header
 // look-ahead, the range-name search, and closing.
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -43,55 +42,40 @@ int32_t wksNextType(const WKSFILE *wks) {
   return le16(wks->pNext);
 }
 
-size_t wksCopyText(const WKSFILE *wks, char *text) {
+size_t wksCopyText(const WKSFILE *wks, char *text, bool *high) {
   unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
   size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
   if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
   // Labels are short: a plain loop costs less than finding the NUL and
   // copying in two library calls.
   const uint8_t *from = wks->body + 5;
+  uint8_t seen = 0; // the bytes of the text, OR-ed
   size_t k = 0;
-  for (; k < n && from[k] != 0; ++k) text[k] = static_cast<char>(from[k]);
+  for (; k < n && from[k] != 0; ++k) {
+    seen |= from[k];
+    text[k] = static_cast<char>(from[k]);
+  }
   text[k] = 0;
+  if (high) *high = (seen & 0x80) != 0;
   return k;
 }
 
-size_t wksCopyTextWide(const WKSFILE *wks, char *text, bool *high) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t TOPS = 0x8080808080808080u;
-  unsigned end = wks->recLen < sizeof wks->body ? wks->recLen : sizeof wks->body;
-  size_t n = end > 5 ? end - 5 : 0; // what the body holds from offset 5
-  if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
-  const uint8_t *from = wks->body + 5;
-  uint64_t seen = 0; // the bytes of the text, OR-ed
-  // Every step starts below n <= 240: its 8 bytes lie within body + 5 + 247
-  // (the buffer holds 2067) and within text + 247 (WKS_TEXT_ROOM). Bytes
-  // read past the body or the NUL are stored behind the NUL, never counted.
-  for (size_t k = 0; k < n; k += 8) {
-    const uint8_t *p = from + k;
-    // Spelt out, so that the compiler sees one little-endian load.
-    uint64_t w = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
-                 static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24 |
-                 static_cast<uint64_t>(p[4]) << 32 | static_cast<uint64_t>(p[5]) << 40 |
-                 static_cast<uint64_t>(p[6]) << 48 | static_cast<uint64_t>(p[7]) << 56;
-    std::memcpy(text + k, p, 8);
-    // The lowest marked byte is the first NUL (a borrow marks only bytes
-    // above a zero); the byte at n, when it falls in this word, ends the
-    // text as well.
-    uint64_t stop = (w - ONES) & ~w & TOPS;
-    if (n - k < 8) stop |= uint64_t{0x80} << (8 * (n - k));
-    if (stop != 0) {
-      unsigned bytes = static_cast<unsigned>(std::countr_zero(stop)) / 8; // 0..7
-      seen |= w & ((uint64_t{1} << (8 * bytes)) - 1);
-      text[k + bytes] = 0;
-      *high = (seen & TOPS) != 0;
-      return k + bytes;
-    }
-    seen |= w;
-  }
-  text[n] = 0;
-  *high = (seen & TOPS) != 0;
-  return n;
+namespace {
+
+// Forgets the look-ahead and the last cell passed: the next WKSNEXTR reads
+// the file's first record afresh.
+void forgetPosition(WKSFILE *wks) {
+  wks->lastCol = 0;
+  wks->lastRow = 0;
+  wks->ahead = 0;
+}
+
+} // namespace
+
+bool wksRestart(WKSFILE *wks) {
+  if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0) return false;
+  forgetPosition(wks);
+  return true;
 }
 
 WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
@@ -99,9 +83,7 @@ WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
     wksRaise(wks, WKS_ERR_NONAME);
     return nullptr;
   }
-  wks->lastCol = 0;
-  wks->lastRow = 0;
-  wks->ahead = 0;
+  forgetPosition(wks);
   wks->hFile = win::_lopen(fileName, OPEN_MODE);
   if (wks->hFile == win::HFILE_ERROR) {
     wksRaise(wks, WKS_ERR_OPEN);
@@ -134,7 +116,7 @@ namespace {
 // body too long for the buffer, the look-ahead pointer and the soundness
 // test. Out of line, so that WKSNEXTR's usual road stays short enough to be
 // inlined into the cursor.
-[[gnu::noinline]] int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint32_t got,
+__attribute__((noinline)) int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint32_t got,
                                      uint32_t fresh) {
   if (wanted > WKS_BUFFER) // skip the rest of the body and the next header
     win::_llseek(wks->hFile, static_cast<int32_t>(wanted - WKS_BUFFER), win::SEEK_FROM_CURRENT);
@@ -151,7 +133,7 @@ namespace {
 
 // The first read after opening or a rewind fills the header and the body
 // behind it in one piece.
-[[gnu::noinline]] int16_t firstRead(WKSFILE *wks) {
+__attribute__((noinline)) int16_t firstRead(WKSFILE *wks) {
   uint8_t frame[FIRST_READ] = {0, 0, 2, 0}; // recLen preset to the BOF's 2
   uint16_t r = win::_lread(wks->hFile, frame, FIRST_READ);
   uint32_t got = r == win::READ_ERROR ? 0 : r;
@@ -194,11 +176,7 @@ int16_t WKSNEXTR(WKSFILE *wks) {
 
 int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
                 int16_t *endCol, int16_t *endRow) {
-  if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0)
-    return wksRaise(wks, WKS_ERR_RANGSEEK);
-  wks->lastCol = 0;
-  wks->lastRow = 0;
-  wks->ahead = 0;
+  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
   if (WKSNEXTR(wks) != 0) return wks->error;
   int matches = 0;
   for (;;) {

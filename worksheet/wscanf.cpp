@@ -69,9 +69,8 @@ bool wksNextDirective() {
   return false; // the string ended inside a directive; scanDirs stays on its NUL
 }
 
-// Takes the next destination pointer into the slot of the current directive.
-void wksBindDest() {
-  void *p = va_arg(*scanArgs, void *);
+// Takes a destination pointer into the slot of the current directive.
+void wksBindDest(void *p) {
   switch (slotOf(scanLetter, scanSize)) {
   case S_SHORT: scanDest.pShort = static_cast<int16_t *>(p); break;
   case S_INT: scanDest.pInt = static_cast<int16_t *>(p); break;
@@ -125,27 +124,9 @@ float nearestFloat(double r) {
   return static_cast<float>(r);
 }
 
-// The text-to-integer conversion: blanks and tabs skipped, an optional sign,
-// digits up to the first other character; no overflow check, the value wraps.
-uint32_t textToInt(const char *t) {
-  while (*t == ' ' || *t == '\t') ++t;
-  bool negative = *t == '-';
-  if (*t == '-' || *t == '+') ++t;
-  uint32_t v = 0;
-  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
-  return negative ? 0u - v : v;
-}
-
 void storeReal(double r) {
   if (slotOf(scanLetter, scanSize) == S_DOUBLE) *scanDest.pDouble = r;
   else *scanDest.pFloat = nearestFloat(r);
-}
-
-void storeText(const char *t) {
-  size_t n = std::strlen(t);
-  if (n > WKS_TEXT - 1) n = WKS_TEXT - 1;
-  std::memcpy(scanDest.pText, t, n);
-  scanDest.pText[n] = 0;
 }
 
 // Stores the empty value of the current directive.
@@ -161,11 +142,10 @@ void wksStoreEmpty() {
 // Stores a real (or an integer taken as a real) under the current directive.
 void convertReal(double r) {
   Slot s = slotOf(scanLetter, scanSize);
-  char text[WKS_REAL_TEXT];
-  if (scanLetter == 'c' || scanLetter == 's') {
+  if (scanLetter == 'c') {
+    char text[WKS_REAL_TEXT];
     wksFormatReal(r, 16, text);
-    if (scanLetter == 'c') *scanDest.pText = text[0];
-    else storeText(text);
+    *scanDest.pText = text[0];
   } else if (is16(s) || s == S_LONG || s == S_ULONG) {
     auto bits = static_cast<uint64_t>(truncate64(r));
     if (is16(s)) store16(static_cast<uint16_t>(bits));
@@ -175,7 +155,8 @@ void convertReal(double r) {
   }
 }
 
-// Converts scanValue to the current directive's destination. Returns
+// Converts scanValue to the current directive's destination, any letter
+// but s (whose text wksCellText gives, without the decoded copy). Returns
 // whether it stored a value.
 bool wksConvert() {
   Slot s = slotOf(scanLetter, scanSize);
@@ -193,10 +174,6 @@ bool wksConvert() {
   case 's':
   case 'g':
   case 't':
-    if (scanLetter == 's') {
-      storeText(t);
-      return true;
-    }
     // c and the numeric directives read past the first character (a label's
     // prefix). An empty text has nothing there: they store their empty value.
     if (t[0] == 0) {
@@ -209,14 +186,44 @@ bool wksConvert() {
       return true;
     }
     if (scanValue.kind == 't') return false; // a date formula gives no number
-    if (is16(s)) store16(static_cast<uint16_t>(textToInt(t + 1)));
-    else if (s == S_LONG || s == S_ULONG) store32(textToInt(t + 1));
+    if (is16(s)) store16(static_cast<uint16_t>(wksTextToInt(t + 1)));
+    else if (s == S_LONG || s == S_ULONG) store32(wksTextToInt(t + 1));
     else storeReal(std::strtod(t + 1, nullptr));
     return true;
   default: // not a cell record
     wksStoreEmpty();
     return true;
   }
+}
+
+// Seeks the cell at (column, row) from where the cursor stands; a cell found
+// takes in the STRING record behind it when the directive reads a value.
+int16_t findCell(WKSFILE *wks, int16_t column, int16_t row, bool readsValue) {
+  int16_t seek = wksSeekCell(wks, column, row);
+  if (seek == WKS_FOUND && readsValue && wksNextType(wks) == WKS_STRING)
+    (void)WKSNEXTR(wks); // its result is not examined: a failed read is the current record
+  return seek;
+}
+
+// True when the current directive takes a destination and stores through it.
+bool readsValue() { return slotOf(scanLetter, scanSize) != S_NONE && !storesNothing(scanLetter); }
+
+// Stores the value of the current directive, its destination bound, for the
+// cell at which its seek stopped: the cell's value when it was found (the
+// STRING record taken in, if any, is the current record), the empty value
+// when it was missing or the file ended after the first directive. Returns
+// the number of values stored, 0 or 1.
+int16_t storeCell(WKSFILE *wks, int16_t seek) {
+  if (seek != WKS_FOUND) {
+    wksStoreEmpty();
+    return 1;
+  }
+  if (scanLetter == 's') { // the text as decoding and wksConvert would give it
+    (void)wksCellText(wks, scanDest.pText);
+    return 1;
+  }
+  wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue, scanValue.text);
+  return wksConvert() ? 1 : 0;
 }
 
 int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
@@ -228,27 +235,14 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
   if (!wksRewind(wks, *column, *row)) return 0;
   bool first = true;
   while (wksNextDirective()) {
-    int16_t seek = wksSeekCell(wks, *column, *row);
+    bool reads = readsValue();
+    int16_t seek = findCell(wks, *column, *row, reads);
     if (seek > 0) return count;
     if (seek == WKS_END && first) return -1;
     first = false;
     if (slotOf(scanLetter, scanSize) != S_NONE) {
-      wksBindDest();
-      if (!storesNothing(scanLetter)) {
-        if (seek == WKS_FOUND) {
-          wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue,
-                        scanValue.text);
-          if (wksNextType(wks) == WKS_STRING) { // a formula's string result
-            (void)WKSNEXTR(wks);
-            wksCopyText(wks, scanValue.text);
-            scanValue.kind = 'g';
-          }
-          if (wksConvert()) ++count;
-        } else {
-          wksStoreEmpty();
-          ++count;
-        }
-      }
+      wksBindDest(va_arg(*scanArgs, void *));
+      if (reads) count = static_cast<int16_t>(count + storeCell(wks, seek));
     }
     *column = static_cast<int16_t>(static_cast<uint16_t>(*column) + 1u);
   }
@@ -257,79 +251,39 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
   return count;
 }
 
-// The "%s" text of the current record, as decoding and storeText would give
-// it; wide copies take whole 8-byte stores. Returns its length; *high is set
-// when a byte of it may be from 0x80 (only copied texts can hold one).
-size_t textOfCell(const WKSFILE *wks, char *destination, bool wide, bool *high) {
-  *high = false;
-  switch (wks->recType) {
-  case WKS_INTEGER: return static_cast<size_t>(wksFormatReal(wksI16(wks, 5), 16, destination));
-  case WKS_NUMBER: return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, destination));
-  case WKS_LABEL:
-  case WKS_STRING:
-    if (wide) return wksCopyTextWide(wks, destination, high);
-    *high = true;
-    return wksCopyText(wks, destination); // at most 240 characters, as storeText cuts
-  case WKS_FORMULA:
-    if (wksIsDateFormula(wks)) return static_cast<size_t>(wksDateFormulaText(wks, destination));
-    // No STRING follows (it would be current now): the cached result.
-    return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, destination));
-  default: *destination = 0; return 0; // not a cell: the empty text
-  }
-}
-
-// What "%s" stores for the cell the cursor found, written straight into the
-// destination: the text that decoding and storeText would give, without the
-// copy through scanValue. A STRING record behind the cell is taken in first,
-// whatever the cell, as scan() does.
-void scanCellText(WKSFILE *wks, char *destination) {
-  if (wksNextType(wks) == WKS_STRING) (void)WKSNEXTR(wks);
-  bool high;
-  (void)textOfCell(wks, destination, false, &high);
-}
-
-// The first steps of scan() for a directive string that is exactly "%s" or
-// "%i", the directive already known: the rewind, the state that scan()
-// leaves (the cursors, letter and size; scanArgs none) and the seek.
-// Returns the seek's outcome, or REWIND_FAILED.
-constexpr int16_t REWIND_FAILED = -3;
-int16_t seekKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive) {
-  wks->error = 0;
-  scanDirs = directive;
-  if (!wksRewind(wks, column, row)) return REWIND_FAILED;
-  scanDirs = directive + 2; // past the letter, on the NUL
-  scanSize = ' ';
-  scanLetter = directive[1];
-  return wksSeekCell(wks, column, row);
-}
-
-// wksScanOne for "%s" or "%i", the two that the exports use.
-int16_t scanOneKnown(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
-                     void *destination) {
-  int16_t seek = seekKnown(wks, column, row, directive);
-  if (seek == REWIND_FAILED || seek > 0) return 0;
-  if (seek == WKS_END) return -1;
-  if (scanLetter == 's') {
-    scanDest.pText = static_cast<char *>(destination);
-    if (seek == WKS_FOUND) scanCellText(wks, scanDest.pText);
-    else *scanDest.pText = 0;
-    return 1;
-  }
-  scanDest.pInt = static_cast<int16_t *>(destination);
-  if (seek != WKS_FOUND) {
-    *scanDest.pInt = 0;
-    return 1;
-  }
-  wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue, scanValue.text);
-  if (wksNextType(wks) == WKS_STRING) {
-    (void)WKSNEXTR(wks);
-    wksCopyText(wks, scanValue.text);
-    scanValue.kind = 'g';
-  }
-  return wksConvert() ? 1 : 0;
-}
-
 } // namespace
+
+uint32_t wksTextToInt(const char *t) {
+  while (*t == ' ' || *t == '\t') ++t;
+  bool negative = *t == '-';
+  if (*t == '-' || *t == '+') ++t;
+  uint32_t v = 0;
+  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
+  return negative ? 0u - v : v;
+}
+
+size_t wksCellText(const WKSFILE *wks, char *text, bool *high) {
+  if (high) *high = false;
+  switch (wks->recType) {
+  case WKS_INTEGER: return static_cast<size_t>(wksFormatReal(wksI16(wks, 5), 16, text));
+  case WKS_NUMBER: return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, text));
+  case WKS_LABEL:
+  case WKS_STRING: return wksCopyText(wks, text, high); // at most 240 characters, as storeText cuts
+  case WKS_FORMULA: {
+    if (wksIsDateFormula(wks)) return static_cast<size_t>(wksDateFormulaText(wks, text));
+    // As decoding gives it: 0.0 when a STRING record follows, the cached result otherwise.
+    double r = wksNextType(wks) == WKS_STRING ? 0.0 : wksReal(wks, 5);
+    return static_cast<size_t>(wksFormatReal(r, 16, text));
+  }
+  default: *text = 0; return 0; // not a cell: the empty text
+  }
+}
+
+int16_t wksCellAt(WKSFILE *wks, int16_t column, int16_t row) {
+  wks->error = 0;
+  if (!wksRewind(wks, column, row)) return WKS_NO_REWIND;
+  return findCell(wks, column, row, true);
+}
 
 int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
                const char *directives, ...) {
@@ -343,34 +297,21 @@ int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColum
 
 int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
                    void *destination) {
-  if (directive[0] == '%' && (directive[1] == 's' || directive[1] == 'i') && directive[2] == 0)
-    return scanOneKnown(wks, column, row, directive, destination);
-  return WSCANF(wks, &column, &row, 0, directive, destination);
-}
-
-// Flattened: the seek and the record reads it makes are its whole work,
-// called once per field.
-[[gnu::flatten]] int16_t wksScanTextSeek(WKSFILE *wks, int16_t column, int16_t row, char *text,
-                                         bool *found) {
-  *found = false;
-  int16_t seek = seekKnown(wks, column, row, "%s");
-  if (seek == REWIND_FAILED || seek > 0) return 0;
-  if (seek == WKS_END) return -1;
-  scanDest.pText = text;
-  if (seek != WKS_FOUND) {
-    *text = 0;
-    return 1;
+  // One directive letter after '%' that stores a value: known without the
+  // parse, and the call is the cell step and the conversion. Anything else
+  // (sizes, widths, letters that store nothing, several directives) is read
+  // by WSCANF itself.
+  bool known = directive[0] == '%' && directive[1] != 0 && directive[2] == 0 &&
+               isDirectiveLetter(directive[1]);
+  if (known) {
+    scanLetter = directive[1];
+    scanSize = ' ';
   }
-  if (wksNextType(wks) == WKS_STRING) (void)WKSNEXTR(wks);
-  *found = true;
-  return 1;
-}
-
-size_t wksCurrentText(const WKSFILE *wks, char *text, bool *high) {
-  return textOfCell(wks, text, true, high);
-}
-
-int16_t wksScanOneGeneral(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
-                          void *destination) {
-  return WSCANF(wks, &column, &row, 0, directive, destination);
+  if (!known || !readsValue()) return WSCANF(wks, &column, &row, 0, directive, destination);
+  scanDirs = directive + 2; // where the parse would stand: on the NUL
+  int16_t at = wksCellAt(wks, column, row);
+  if (at == WKS_NO_REWIND || at > 0) return 0;
+  if (at == WKS_END) return -1;
+  wksBindDest(destination);
+  return storeCell(wks, at);
 }
