@@ -209,6 +209,35 @@ void BM_RecordReader(benchmark::State &state) {
   state.counters["file records"] = static_cast<double>(read);
 }
 
+// The field list of a range N columns wide, each name a label: the block is
+// built once per call, so the time per column stays flat as N grows (also
+// under the sanitizers, whose allocator copies a block that grows). The
+// widest range, 65536 columns, starts at column -32768; its names stand in
+// the columns from 0 (no worksheet holds cells in negative columns).
+void BM_FieldList(benchmark::State &state) {
+  const auto columns = static_cast<int32_t>(state.range(0));
+  const auto first = static_cast<int16_t>(columns > 32768 ? -32768 : 0);
+  const auto last = static_cast<int16_t>(first + columns - 1);
+  wkb::Sheet sheet;
+  sheet.bof().range("Database", first, 0, last, 1);
+  for (int32_t c = first < 0 ? 0 : first; c <= last; ++c) sheet.label(static_cast<int16_t>(c), 0, "'Name");
+  wkb::TempFile file(sheet.eof().bytes);
+  platformSetMessageSink(quietSink);
+  if (IMPORTOPEN(file.path(), 0, 0) != 1) std::abort();
+  for (auto _ : state) {
+    uint16_t block = GETIMPORTFIELDS();
+    if (block == 0) std::abort();
+    benchmark::DoNotOptimize(GlobalLock(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  (void)IMPORTCLOSE();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * columns);
+  state.counters["time/column"] = benchmark::Counter(
+      static_cast<double>(static_cast<int64_t>(state.iterations()) * columns),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void recordCounts(benchmark::internal::Benchmark *b) {
   for (int n = 1024; n <= bench::FULL_RECORDS; n *= 2) b->Arg(n);
   b->Unit(benchmark::kMillisecond);
@@ -220,6 +249,7 @@ BENCHMARK(BM_ImportStrings)->Apply(recordCounts);
 BENCHMARK(BM_ImportTyped)->Apply(recordCounts);
 BENCHMARK(BM_Wscanf)->Apply(recordCounts);
 BENCHMARK(BM_RecordReader)->Apply(recordCounts);
+BENCHMARK(BM_FieldList)->RangeMultiplier(2)->Range(4096, 65536)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);

@@ -36,25 +36,27 @@ QZ_EXPORT int16_t SETIMPORTRECORD(int16_t n) {
 QZ_EXPORT uint16_t GETIMPORTFIELDS() {
   IMPORTSTATE &s = importState;
   if (!importIsOpen()) return 0;
-  uint16_t block = GlobalAlloc(GHND, FIELDLIST_HEADER);
+  // One entry per column of the range, none when its last column is before
+  // its first. The block is sized once for all of them: growing it entry by
+  // entry would copy it over and over for a wide range.
+  int32_t columns = static_cast<int32_t>(s.rangeLastCol) - s.rangeFirstCol + 1;
+  if (columns < 0) columns = 0;
+  auto n = static_cast<uint32_t>(columns); // at most 65536
+  uint16_t block = GlobalAlloc(GHND, FIELDLIST_HEADER + FIELDENTRY_SIZE * n);
   if (block == 0) return 0;
-  uint32_t k = 0;
-  for (int32_t c = s.rangeFirstCol; c <= s.rangeLastCol; ++c, ++k) {
-    uint16_t grown = GlobalReAlloc(block, FIELDLIST_HEADER + FIELDENTRY_SIZE * (k + 1), GHND);
-    if (grown == 0) return discard(block);
-    block = grown;
-    auto *list = static_cast<uint8_t *>(GlobalLock(block));
-    if (!list) return discard(block);
+  auto *list = static_cast<uint8_t *>(GlobalLock(block));
+  if (!list) return discard(block);
+  for (uint32_t k = 0; k < n; ++k) {
     uint8_t *entry = list + FIELDLIST_HEADER + FIELDENTRY_SIZE * k;
-    put16(entry, static_cast<uint16_t>(k));
-    put16(entry + 2, 0);
-    (void)importScanText(static_cast<int16_t>(c), s.rangeFirstRow, BAD_FIELD);
+    put16(entry, static_cast<uint16_t>(k)); // fieldNo; reserved stays 0
+    auto c = static_cast<int16_t>(s.rangeFirstCol + static_cast<int32_t>(k));
+    (void)importScanText(c, s.rangeFirstRow, BAD_FIELD);
     // The cut comes before the apostrophe prefix is dropped.
     s.cellText[FIELD_NAME_MAX] = 0;
     const char *name = s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText;
-    std::memcpy(entry + 4, name, std::strlen(name) + 1); // at most 20 bytes
-    put16(list, static_cast<uint16_t>(k + 1));
-    (void)GlobalUnlock(block);
+    std::memcpy(entry + 4, name, std::strlen(name) + 1); // at most 20 bytes; the rest stays 0
+    put16(list, static_cast<uint16_t>(k + 1)); // count: 16 bits, as the block gives it
   }
+  (void)GlobalUnlock(block);
   return block;
 }

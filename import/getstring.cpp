@@ -39,9 +39,10 @@ QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *
   char *t = s.cellText;
 
   // Read: the reader's "%s" text of the field's cell, the empty text for an
-  // absent cell, the placeholder when the cell cannot be read.
+  // absent cell (also one after the worksheet's last cell), the placeholder
+  // when the cell cannot be read.
   int16_t at = wksCellAt(s.pWks, importFieldColumn(field), s.currentRow);
-  if (at == WKS_MISSING) {
+  if (at == WKS_MISSING || at == WKS_END) {
     t[0] = 0;
     if (buffer && length) buffer[0] = 0;
     return 1;

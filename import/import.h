@@ -67,8 +67,9 @@ int SERIALTOTEXT(int32_t serial, char *text);
                               static_cast<uint16_t>(field));
 }
 // Reads the cell at (column, row) as text into cellText with wksScanOne and
-// "%s"; the placeholder, when not null, replaces the text when the read
-// fails. Returns the reader's result.
+// "%s". When placeholder is not null, a position after the worksheet's last
+// cell (-1) gives the empty text and a read that fails (0) the placeholder.
+// Returns the reader's result.
 int16_t importScanText(int16_t column, int16_t row, const char *placeholder);
 // The first steps of the date and integer readers: false when no import is
 // open or no record was selected (nothing is read), or when the field's cell

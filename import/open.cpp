@@ -19,7 +19,10 @@ bool importIsOpen() { return importState.fileOpen && importState.pWks; }
 int16_t importScanText(int16_t column, int16_t row, const char *placeholder) {
   IMPORTSTATE &s = importState;
   int16_t r = wksScanOne(s.pWks, column, row, "%s", s.cellText);
-  if (r != 1 && placeholder) std::strcpy(s.cellText, placeholder);
+  // A position after the worksheet's last cell is an empty cell; the
+  // placeholder stands for a cell that could not be read.
+  if (r == -1 && placeholder) s.cellText[0] = 0;
+  else if (r != 1 && placeholder) std::strcpy(s.cellText, placeholder);
   return r;
 }
 

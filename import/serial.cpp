@@ -26,7 +26,7 @@ bool isDateFormat(uint8_t format) {
 void GETCELLSERIAL(const WKSFILE *wks, int32_t *serial, double *value) {
   *serial = 0;
   *value = 0.0;
-  if (!isDateFormat(wksByte(wks, 0))) return;
+  if (!wksIsWhole(wks) || !isDateFormat(wksByte(wks, 0))) return; // a broken record has no value
   if (wks->recType == WKS_INTEGER) {
     *serial = wksI16(wks, 5); // no time of day
   } else if (wks->recType == WKS_NUMBER || wks->recType == WKS_FORMULA) {

@@ -212,10 +212,9 @@ TEST(Corpus, KsbaseDatabaseAgreesWithGnumeric) {
     ASSERT_EQ(ours[static_cast<size_t>(row)].size(), 15u) << "record " << row;
     for (long col = 0; col < 15; ++col) {
       const std::string mine = cell(ours, row, col), theirs = cell(gnumeric, row, col);
-      // gnumeric shows an infinity as #NUM!; the importer's text for it is
-      // meaningless digits (its integer part is held in 32 bits), but a number.
+      // gnumeric shows an infinity as #NUM!, the importer as ERR.
       if (theirs == "#NUM!") {
-        EXPECT_TRUE(parseNumber(mine)) << "row " << row << " column " << col << ": " << mine;
+        EXPECT_EQ(mine, "ERR") << "row " << row << " column " << col;
         ++compared;
         continue;
       }
@@ -312,12 +311,10 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
         if (!consensus) continue;
         std::string mine = cell(ours, row, col);
         ++compared;
-        // A position after the last cell (BLANK records are no cells) cannot
-        // be read: the importer gives its placeholder. Records wholly after
-        // it are written with empty fields.
+        // A position after the last cell (BLANK records are no cells) is an
+        // empty cell, in the last row as below it.
         if (row > e.endRow || (row == e.endRow && col > e.endCol)) {
-          EXPECT_EQ(mine, row > e.endRow ? "" : "***")
-              << file << " row " << row << " column " << col;
+          EXPECT_EQ(mine, "") << file << " row " << row << " column " << col;
           continue;
         }
         // Field names are cut to 18 characters after the apostrophe.
@@ -329,11 +326,6 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
         // Labels are cut to 239 characters after their prefix.
         if (mine.size() >= 239 && theirs[0].size() > mine.size()) {
           EXPECT_EQ(theirs[0].rfind(mine, 0), 0u) << file << " row " << row << " column " << col;
-          continue;
-        }
-        // Integer parts from 2^31 on are held in 32 bits: meaningless digits.
-        if (auto n = parseNumber(theirs[0]); n && std::fabs(n->value) >= 2147483648.0) {
-          EXPECT_TRUE(parseNumber(mine)) << file << " row " << row << " column " << col;
           continue;
         }
         EXPECT_TRUE(oursAgree(mine, theirs[0]))

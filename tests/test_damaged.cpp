@@ -308,11 +308,12 @@ std::vector<Row> rows() {
   t.push_back({"2063-byte body", withRecord(6, longJones(2063)), Session::Host,
                hostExpect({"Name", "When"}, "Smith", "3.25", j62, "42.")});
   for (size_t length : {size_t{2064}, size_t{65535}}) {
-    // A3 cannot be read whole: selecting record 2 fails; the cell itself
-    // still stands in the buffer, and the read after it fails again.
+    // A3 cannot be read whole: selecting record 2 fails, and what the
+    // buffer holds of it is no cell: reading it again fails again, as does
+    // the read after it.
     Transcript e = {"open 2",         "fields Name|When", "record 1 1", str("Smith"),
-                    str("3.25"),      BOX27,              "record 2 0", str(j62),
-                    BOX27,            "string 1 ***",     "close 0"};
+                    str("3.25"),      BOX27,              "record 2 0", BOX27,
+                    "string 1 ***",   BOX27,              "string 1 ***", "close 0"};
     t.push_back({std::to_string(length) + "-byte body", withRecord(6, longJones(length)),
                  Session::Host, e});
   }
@@ -393,6 +394,69 @@ TEST(DamagedWorksheet, EachRowBreaksOneThing) {
     EXPECT_EQ(got, row.expected);
     EXPECT_EQ(platformOpenFileCount(), 0);
   }
+}
+
+} // namespace
+
+// ---- a record that the file did not deliver is no cell --------------------------------
+
+namespace {
+
+constexpr const char *BOX27_LINE = "\n*** WKS error 27 - WKSNEXTR: Read Error\n";
+
+std::string readText(int16_t field) {
+  char buf[64];
+  std::memset(buf, 0x5A, sizeof buf);
+  EXPECT_EQ(GETIMPORTSTRING(field, buf, sizeof buf), 1);
+  return buf;
+}
+
+// Only the header of the label at A3 is in the file: once the read of A3
+// has failed, a read of an earlier cell rewinds and succeeds.
+TEST(BrokenRecord, AReadOfAnEarlierCellRewindsAndSucceeds) {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 0, 3).label(0, 0, "'Name").label(0, 1, "'x");
+  Bytes bytes = s.bytes;
+  for (uint8_t b : {15, 0, 8, 0}) bytes.push_back(b); // a LABEL header, and the file ends
+  wkb::TempFile file(bytes);
+  Capture cap;
+  ASSERT_EQ(IMPORTOPEN(file.path(), 0, 0), 3);
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
+  EXPECT_EQ(readText(0), "x");
+  EXPECT_EQ(SETIMPORTRECORD(2), 0); // A3 cannot be read
+  EXPECT_EQ(SETIMPORTRECORD(3), 0); // nor anything after it
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
+  EXPECT_EQ(readText(0), "x");
+  EXPECT_EQ(SETIMPORTRECORD(2), 0); // and A3 fails again
+  EXPECT_EQ(IMPORTCLOSE(), 0);
+  EXPECT_EQ(cap.boxes, std::vector<std::string>(3, BOX27_LINE));
+}
+
+// The INTEGER at B2 is cut two bytes before its end: every read of it shows
+// 27 and none takes the zero fill for a value.
+TEST(BrokenRecord, EveryReadOfTheCellFailsAndGivesNoValue) {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'a").label(1, 0, "'b");
+  Bytes bytes = s.number(0, 1, 3.5).integer(1, 1, 7).bytes;
+  bytes.resize(bytes.size() - 2);
+  wkb::TempFile file(bytes);
+  Capture cap;
+  ASSERT_EQ(IMPORTOPEN(file.path(), 0, 0), 1);
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
+  EXPECT_EQ(readText(1), "***");
+  EXPECT_EQ(cap.boxes.size(), 1u);
+  EXPECT_EQ(readText(1), "***");
+  EXPECT_EQ(cap.boxes.size(), 2u);
+  int16_t v = 0x5555;
+  EXPECT_EQ(GETIMPORTINT(1, &v, FT_LETTER), 0);
+  EXPECT_EQ(v, 0x5555);
+  HOSTDATE d{-7, 7, 7, -7};
+  EXPECT_EQ(GETIMPORTDATE(1, &d, FT_DATE_MDY), 0);
+  EXPECT_EQ(d.year, -7);
+  EXPECT_GE(cap.boxes.size(), 4u);
+  for (const std::string &box : cap.boxes) EXPECT_EQ(box, BOX27_LINE);
+  EXPECT_EQ(readText(0), "3.5"); // the cell before it rewinds and reads
+  EXPECT_EQ(IMPORTCLOSE(), 0);
 }
 
 } // namespace

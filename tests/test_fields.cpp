@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ TEST(FieldList, LayoutByteByByte) {
 // from the worksheet's character set.
 TEST(FieldList, NamesOfEveryKindOfCell) {
   wkb::Sheet sheet;
-  sheet.bof().range("Database", 0, 0, 11, 1);
+  sheet.bof().range("Database", 0, 0, 13, 1);
   sheet.label(0, 0, "'Left")
       .label(1, 0, "\"Right")
       .label(2, 0, "^Centre")
@@ -107,6 +108,8 @@ TEST(FieldList, NamesOfEveryKindOfCell) {
       .string(9, 0, "calc")
       .label(10, 0, "'\x81" "ber")
       .label(11, 0, "\\-")
+      .number(12, 0, std::numeric_limits<double>::infinity()) // an error value
+      .number(13, 0, 1e15)
       .label(0, 1, "'data")
       .eof();
   Capture cap;
@@ -114,7 +117,8 @@ TEST(FieldList, NamesOfEveryKindOfCell) {
   ASSERT_EQ(im.records, 1);
   EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()),
                (std::vector<std::string>{"Left", "\"Right", "^Centre", "'twice", "", "1995.", "-7.",
-                                         "3.25", "19941225", "calc", "\x81" "ber", "\\-"}));
+                                         "3.25", "19941225", "calc", "\x81" "ber", "\\-", "ERR",
+                                         "1000000000000000."}));
   EXPECT_TRUE(cap.events.empty());
 }
 
@@ -150,14 +154,16 @@ TEST(FieldList, AnEmptyNameCellWithACellAfterIt) {
   EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{"A", "", "C"}));
 }
 
+// A name cell after the worksheet's last cell is an empty cell: an empty
+// name, as for any absent cell.
 TEST(FieldList, AnEmptyNameCellWithNoCellAfterIt) {
   wkb::Sheet sheet;
   sheet.bof().range("Database", 0, 0, 2, 1).label(0, 0, "'A").eof();
   Capture cap;
   Import im(sheet);
   ASSERT_EQ(im.records, 1);
-  EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{"A", BAD, BAD}));
-  EXPECT_EQ(importState.cellText, BAD);
+  EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{"A", "", ""}));
+  EXPECT_STREQ(importState.cellText, "");
   EXPECT_TRUE(cap.events.empty());
 }
 
@@ -167,8 +173,22 @@ TEST(FieldList, ANameRowBelowTheLastCell) {
   Capture cap;
   Import im(sheet);
   ASSERT_EQ(im.records, 3);
-  EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{BAD, BAD, BAD, BAD}));
+  EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{"", "", "", ""}));
   EXPECT_TRUE(cap.events.empty());
+}
+
+// A name cell that cannot be read (a read error) is still a bad field.
+TEST(FieldList, ANameCellThatCannotBeReadIsABadField) {
+  wkb::Sheet sheet;
+  sheet.bof().range("Database", 0, 0, 2, 1).label(0, 0, "'A");
+  wkb::Bytes bytes = sheet.label(1, 0, "'Bee").bytes;
+  bytes.resize(bytes.size() - 2); // the label at B1 is cut short
+  wkb::TempFile f(bytes);
+  Capture cap;
+  ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
+  EXPECT_BLOCK(takeBlock(GETIMPORTFIELDS()), (std::vector<std::string>{"A", BAD, BAD}));
+  EXPECT_EQ(IMPORTCLOSE(), 0);
+  EXPECT_EQ(cap.boxes.size(), 2u); // 27 for B1, and again for C1
 }
 
 TEST(FieldList, ARangeWhoseLastColumnIsBeforeItsFirst) {
@@ -184,8 +204,9 @@ TEST(FieldList, ARangeWhoseLastColumnIsBeforeItsFirst) {
   EXPECT_EQ(platformBlockCount(), before);
 }
 
-// A reallocation or a lock that fails gives 0 and leaves no block behind.
-TEST(FieldList, AFailedReallocationOrLockFreesThePartBlock) {
+// An allocation or a lock that fails gives 0 and leaves no block behind.
+// The block is allocated once, at its full size: no reallocation is made.
+TEST(FieldList, AFailedAllocationOrLockFreesTheBlock) {
   wkb::Sheet sheet;
   sheet.bof().range("Database", 0, 0, 2, 1).label(0, 0, "'A").label(1, 0, "'B");
   sheet.label(2, 0, "'C").label(0, 1, "'x").eof();
@@ -193,14 +214,18 @@ TEST(FieldList, AFailedReallocationOrLockFreesThePartBlock) {
   Import im(sheet);
   ASSERT_EQ(im.records, 1);
   const int before = platformBlockCount();
-  for (PlatformFault fault : {FAULT_REALLOC, FAULT_LOCK}) {
-    for (int countdown : {1, 2, 3}) {
-      platformInjectFault(fault, countdown);
-      EXPECT_EQ(GETIMPORTFIELDS(), 0) << "fault " << fault << " at call " << countdown;
-      platformInjectFault(fault, 0);
-      EXPECT_EQ(platformBlockCount(), before) << "fault " << fault << " at call " << countdown;
-    }
+  for (PlatformFault fault : {FAULT_ALLOC, FAULT_LOCK}) {
+    platformInjectFault(fault, 1);
+    EXPECT_EQ(GETIMPORTFIELDS(), 0) << "fault " << fault;
+    platformInjectFault(fault, 0);
+    EXPECT_EQ(platformBlockCount(), before) << "fault " << fault;
   }
+  platformInjectFault(FAULT_REALLOC, 1); // never asked for
+  uint16_t h = GETIMPORTFIELDS();
+  platformInjectFault(FAULT_REALLOC, 0);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(GlobalSize(h), 2u + 24u * 3u);
+  EXPECT_BLOCK(takeBlock(h), (std::vector<std::string>{"A", "B", "C"}));
   platformInjectFault(FAULT_ALLOC, 1);
   EXPECT_EQ(GETIMPORTFIELDS(), 0);
   platformInjectFault(FAULT_ALLOC, 0);

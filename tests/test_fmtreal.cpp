@@ -103,37 +103,74 @@ TEST(FormatReal, ExactEighthsAcrossTheIntegerRange) {
       }
 }
 
-// Values whose integer part does not fit 32 bits, the infinities and NaN
-// give some text: within width + 1 characters, with its point, and (in the
-// sanitizer build) without undefined behaviour.
-TEST(FormatReal, OutOfRangeValuesGiveShortTextWithAPoint) {
+// Integer parts beyond 32 bits keep their digits while their text fits the
+// width, then take the exponent form: the shortest text that reads back as
+// the value, or as many correctly rounded digits as fit 17 characters. A NaN
+// or an infinity is ERR.
+TEST(FormatReal, BeyondThirtyTwoBitsAndErrorValues) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double values[] = {2147483648.0,  -2147483649.0, 2147483647.5,  -2147483648.5,
-                           4294967296.0,  4294967301.25, -4294967296.0, 9007199254740993.0,
-                           0x1p63,        -0x1p63,       0x1p64,        1e19,
-                           -1e19,         1e300,         -1e300,        std::numeric_limits<double>::max(),
-                           -std::numeric_limits<double>::max(), inf,   -inf,
-                           std::numeric_limits<double>::quiet_NaN(),
-                           -std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::denorm_min()};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double x;
+    const char *text;
+  };
+  const Case cases[] = {
+      {2147483648.0, "2147483648."},
+      {-2147483649.0, "-2147483649."},
+      {4294967296.0, "4294967296."},
+      {4294967301.25, "4294967301.25"},
+      {5000000000.25, "5000000000.25"},
+      {-5e9, "-5000000000."},
+      {12345678901.5, "12345678901.5"},        // 11 digits, 5 fraction digits
+      {1234567890123.0625, "1234567890123.063"}, // 13 digits, 3 fraction digits, rounded
+      {12345678901.999999, "12345678902."},     // the fraction rounds up: the carry
+      {1e15, "1000000000000000."},
+      {9007199254740992.0, "9007199254740992."}, // 2^53
+      {9999999999999998.0, "9999999999999998."}, // 16 digits: the last that fits
+      {-1e15, "-1e+15"},                         // 17 characters: exponent form
+      {-999999999999999.9, "-999999999999999."}, // 16 characters with the sign: no room for digits
+      {1e16, "1e+16"},
+      {1.23e20, "1.23e+20"},
+      {0x1p63, "9.22337203685e+18"},    // 9.223372036854776e+18 does not fit: 11 digits do
+      {-0x1p64, "-1.8446744074e+19"},   // rounded up at the last digit that fits
+      {1e300, "1e+300"},
+      {std::numeric_limits<double>::max(), "1.7976931349e+308"},
+      {-std::numeric_limits<double>::max(), "-1.797693135e+308"},
+      {1e-12, "0."}, // a whole part of 0 keeps its text
+      {inf, "ERR"},
+      {-inf, "ERR"},
+      {nan, "ERR"},
+      {-nan, "ERR"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(format(c.x, 16), c.text) << "x = " << c.x;
+}
+
+// Whatever the value and the width, the text fits the reader's buffer; with
+// the width 16 it fits 17 characters; and the exponent form reads back as the
+// value wherever it is the shortest such text.
+TEST(FormatReal, EveryTextFitsAndTheShortFormReadsBack) {
+  const double values[] = {2147483648.0, -2147483649.0, 0x1p63, -0x1p63, 0x1p64, 1e19, -1e19,
+                           1e300, -1e300, 1.23e20, 1e16, -1e15, 12345678901234567.0,
+                           std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::denorm_min(), 1e-300};
   for (double x : values) {
     std::string t = format(x, 16);
     EXPECT_LE(t.size(), 17u) << "x = " << x << " gave " << t;
-    EXPECT_NE(t.find('.'), std::string::npos) << "x = " << x << " gave " << t;
+    if (t.find('e') != std::string::npos && t.size() < 17) {
+      EXPECT_EQ(std::strtod(t.c_str(), nullptr), x) << t;
+    }
     for (int16_t width : {int16_t{-5}, int16_t{0}, int16_t{1}, int16_t{5}, int16_t{30}}) {
       std::string w = format(x, width);
       EXPECT_LT(w.size(), static_cast<size_t>(WKS_REAL_TEXT)) << "x = " << x << ", width " << width;
-      EXPECT_NE(w.find('.'), std::string::npos) << "x = " << x << ", width " << width;
     }
   }
 }
 
 // Every text of the width 16 fits its 17 characters, whatever the value.
 TEST(FormatReal, Width16NeverExceeds17Characters) {
-  for (int e = -12; e <= 10; ++e)
+  for (int e = -12; e <= 307; ++e)
     for (double m : {1.0, 1.999999999, 2.147483647, 9.87654321, 9.9999999999}) {
       double x = m * std::pow(10.0, e);
-      if (std::fabs(x) >= 2147483648.0) continue;
       EXPECT_LE(format(x, 16).size(), 17u) << "x = " << x;
       EXPECT_LE(format(-x, 16).size(), 17u) << "x = " << -x;
     }

@@ -180,7 +180,7 @@ TEST(GetImportDate, TextStaysInCellText) {
   EXPECT_STREQ(importState.cellText, "'7/4");
 }
 
-// A cell the reader cannot deliver reads as "***": one wildcard, so 0.
+// A cell after the worksheet's last cell is an empty cell: 0, nothing written.
 TEST(GetImportDate, CellBelowTheLastCellReturnsZero) {
   Capture cap;
   wkb::TempFile f(recordSheet({label("'12/25/93")}).bytes);
@@ -193,7 +193,7 @@ TEST(GetImportDate, CellBelowTheLastCellReturnsZero) {
     EXPECT_EQ(d.month, SM);
     EXPECT_EQ(d.day, SD);
     EXPECT_EQ(d.minutes, SMIN);
-    EXPECT_STREQ(importState.cellText, "***");
+    EXPECT_STREQ(importState.cellText, "");
   }
   EXPECT_EQ(IMPORTCLOSE(), 0);
   EXPECT_TRUE(cap.events.empty());

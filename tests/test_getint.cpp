@@ -2,6 +2,7 @@
 // a sentinel before each call, so every case shows whether it was written.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -260,12 +261,46 @@ TEST(GetImportInt, TextStaysInCellText) {
   EXPECT_STREQ(importState.cellText, "'9:30 PM");
 }
 
-// A cell the reader cannot deliver reads as "XXX" under the text rules.
-TEST(GetImportInt, CellBelowTheLastCellReadsAsXXX) {
+// A NaN or an infinity (how worksheets store ERR and NA) has no integer:
+// 0 and nothing written for every type, in any format, as a number or as a
+// formula's cached result.
+TEST(GetImportInt, ErrorValuesGiveNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Cell cells[] = {number(std::numeric_limits<double>::quiet_NaN()), number(inf),
+                        number(-inf, FMT_DMY), number(inf, FMT_TIME), formula(inf),
+                        formula(std::numeric_limits<double>::quiet_NaN(), FMT_DMY)};
+  for (const Cell &cell : cells)
+    for (int16_t type = -1; type <= 24; ++type) check({"error value", cell, type, 0, KEEP});
+}
+
+// A cell after the worksheet's last cell is an empty cell: 0 and nothing
+// written, whatever the type.
+TEST(GetImportInt, CellBelowTheLastCellIsEmpty) {
   Capture cap;
   wkb::TempFile f(recordSheet({label("'12")}).bytes);
   ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
   EXPECT_EQ(SETIMPORTRECORD(5), -1);
+  for (int16_t type = -1; type <= 24; ++type) {
+    int16_t v = KEEP;
+    EXPECT_EQ(GETIMPORTINT(0, &v, type), 0) << "type " << type;
+    EXPECT_EQ(v, KEEP) << "type " << type;
+    EXPECT_STREQ(importState.cellText, "");
+  }
+  EXPECT_EQ(IMPORTCLOSE(), 0);
+  EXPECT_TRUE(cap.events.empty());
+}
+
+// A cell that cannot be read (a read error) reads as "XXX" under the text
+// rules.
+TEST(GetImportInt, CellThatCannotBeReadReadsAsXXX) {
+  Capture cap;
+  wkb::Sheet sheet;
+  sheet.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'F0").label(1, 0, "'F1");
+  wkb::Bytes bytes = sheet.label(0, 1, "'12").label(1, 1, "'Bee").bytes;
+  bytes.resize(bytes.size() - 2); // the record's second cell is cut short
+  wkb::TempFile f(bytes);
+  ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
   struct Row {
     int16_t type, result, expected;
   };
@@ -278,12 +313,12 @@ TEST(GetImportInt, CellBelowTheLastCellReadsAsXXX) {
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "type " << r.type);
     int16_t v = KEEP;
-    EXPECT_EQ(GETIMPORTINT(0, &v, r.type), r.result);
+    EXPECT_EQ(GETIMPORTINT(1, &v, r.type), r.result);
     EXPECT_EQ(v, r.expected);
     EXPECT_STREQ(importState.cellText, "XXX");
   }
   EXPECT_EQ(IMPORTCLOSE(), 0);
-  EXPECT_TRUE(cap.events.empty());
+  EXPECT_EQ(cap.boxes.size(), std::size(rows)); // 27, once for each read
 }
 
 // When the failed read left a date number current, the date types find it.

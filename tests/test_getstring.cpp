@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ TEST(GetImportString, CellTextAsTheHostReceivesIt) {
       {"length 1", label("'Johnson"), 1, ""},
       {"length 1, number", number(3.25), 1, ""},
       {"exact fit", label("\"Smith"), 7, "\"Smith"},
+      // numbers beyond 32 bits keep their digits; error values read as ERR
+      {"five billion and a quarter", number(5000000000.25), 32, "5000000000.25"},
+      {"2^53", number(9007199254740992.0), 32, "9007199254740992."},
+      {"1.23e20", number(1.23e20), 32, "1.23e+20"},
+      {"NaN", number(std::numeric_limits<double>::quiet_NaN()), 32, "ERR"},
+      {"infinity in a date format", number(std::numeric_limits<double>::infinity(), FMT_DMY), 32, "ERR"},
+      {"minus infinity as a formula result", formula(-std::numeric_limits<double>::infinity()), 32, "ERR"},
       // date and time numbers
       {"date and time", number(36526.75, FMT_DMY), 32, "01/01/2000 18:00"},
       {"date only", number(36526.0, FMT_DMY), 32, "01/01/2000"},
@@ -154,18 +162,43 @@ TEST(GetImportString, FieldsReadInAnyOrder) {
   EXPECT_EQ(readString(0, 32, &r), "Smith");
 }
 
-TEST(GetImportString, CellBelowTheLastCellGivesPlaceholder) {
+// A cell after the worksheet's last cell is an empty cell: below it, and to
+// the right of the last cell in its row.
+TEST(GetImportString, CellAfterTheLastCellIsEmpty) {
   Capture cap;
   wkb::TempFile f(recordSheet({label("'Smith")}).bytes);
   ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
-  EXPECT_EQ(SETIMPORTRECORD(5), -1); // row 5: the last cell is in row 2
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
   int16_t r;
-  EXPECT_EQ(readString(0, 32, &r), "***");
+  EXPECT_EQ(readString(0, 32, &r), "Smith");
+  EXPECT_EQ(readString(1, 32, &r), ""); // right of the last cell
   EXPECT_EQ(r, 1);
-  EXPECT_STREQ(importState.cellText, "***");
-  EXPECT_EQ(readString(0, 3, &r), "**");
+  EXPECT_EQ(SETIMPORTRECORD(5), -1); // row 5: the last cell is in row 2
+  EXPECT_EQ(readString(0, 32, &r), "");
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(importState.cellText, "");
   EXPECT_EQ(IMPORTCLOSE(), 0);
   EXPECT_TRUE(cap.events.empty());
+}
+
+// A cell that cannot be read (a read error) gives the placeholder.
+TEST(GetImportString, CellThatCannotBeReadGivesPlaceholder) {
+  Capture cap;
+  wkb::Sheet sheet;
+  sheet.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'F0").label(1, 0, "'F1");
+  wkb::Bytes bytes = sheet.label(0, 1, "'Smith").label(1, 1, "'Jones").bytes;
+  bytes.resize(bytes.size() - 2); // the record's second cell is cut short
+  wkb::TempFile f(bytes);
+  ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
+  EXPECT_EQ(SETIMPORTRECORD(1), 1);
+  int16_t r;
+  EXPECT_EQ(readString(1, 32, &r), "***");
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(importState.cellText, "***");
+  EXPECT_EQ(readString(1, 3, &r), "**");
+  EXPECT_EQ(readString(0, 32, &r), "Smith"); // an earlier cell: the reader rewinds
+  EXPECT_EQ(IMPORTCLOSE(), 0);
+  EXPECT_EQ(cap.boxes.size(), 2u);
 }
 
 // A failed read leaves the cell read before it current: when that is a date

@@ -406,6 +406,8 @@ TEST(ScanConversion, Table) {
 
 // Reals beyond the 64-bit range, the infinities and NaN go into every
 // destination without undefined behaviour and within the destination's width.
+// A NaN or an infinity (an error value) has no integer: the integer
+// directives store nothing for it and do not count; its text is ERR.
 TEST(ScanConversion, RealsOutsideEveryRange) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -427,9 +429,12 @@ TEST(ScanConversion, RealsOutsideEveryRange) {
     for (const auto &d : dirs) {
       std::string what = std::to_string(values[i]) + " with " + d.directive;
       Guarded g;
-      EXPECT_EQ(wksScanOne(o.wks, column, 1, d.directive, g.dest()), 1) << what;
+      bool integer = d.directive[std::strlen(d.directive) - 1] != 'f' &&
+                     d.directive[std::strlen(d.directive) - 1] != 'c';
+      bool stores = std::isfinite(values[i]) || !integer;
+      EXPECT_EQ(wksScanOne(o.wks, column, 1, d.directive, g.dest()), stores ? 1 : 0) << what;
       for (size_t k = 0; k < sizeof g.bytes; ++k) {
-        if (k < Guarded::AT || k >= Guarded::AT + d.width) {
+        if (!stores || k < Guarded::AT || k >= Guarded::AT + d.width) {
           ASSERT_EQ(g.bytes[k], 0xAA) << what << ": byte " << k;
         }
       }
@@ -455,7 +460,8 @@ TEST(ScanConversion, RealsOutsideEveryRange) {
     char text[WKS_TEXT];
     EXPECT_EQ(wksScanOne(o.wks, column, 1, "%s", text), 1);
     EXPECT_LE(std::strlen(text), 17u) << text;
-    EXPECT_NE(std::strchr(text, '.'), nullptr) << text;
+    if (!std::isfinite(values[i])) EXPECT_STREQ(text, "ERR");
+    else if (std::strlen(text) < 17) { EXPECT_EQ(std::strtod(text, nullptr), values[i]) << text; } // shortest form
   }
 }
 

@@ -54,9 +54,9 @@ int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row) {
   const int32_t wanted = wksCellKey(column, row);
   for (;;) {
     if (wks->recType == WKS_EOF) return WKS_END;
-    // The BOF record (and any other record that a broken read left current)
-    // is passed over like a cell before the position.
-    if (wksIsCell(wks->recType)) {
+    // The BOF record, and a broken record (no cell, whatever its type), is
+    // passed over like a cell before the position.
+    if (wksIsCell(wks->recType) && wksIsWhole(wks)) {
       int32_t here = cellKey(wks);
       if (here >= wanted) return here == wanted ? WKS_FOUND : WKS_MISSING;
     }

@@ -1,5 +1,9 @@
 // fmtreal.cpp - real to decimal text: the integer part in full, a point, and
 // up to 9 fraction digits, the last one rounded half up, trailing zeros gone.
+// An integer part too long for the width takes the exponent form; a value
+// that is no number (how worksheets store ERR and NA) reads as ERR.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,47 +14,23 @@
 namespace {
 
 constexpr int MAX_FRACTION = 9; // every scaled fraction then fits 32 bits
-constexpr double TWO_32 = 4294967296.0;
-
-
-// x truncated toward zero to a signed 32-bit integer, without undefined
-// behaviour: a value outside the range keeps the low 32 bits of its
-// truncation (computed exactly with fmod); NaN and the infinities give 0.
-int32_t truncate32(double x) {
-  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x); // in range
-  if (!std::isfinite(x)) return 0;
-  double t = std::fmod(std::trunc(x), TWO_32); // exact, in (-2^32, 2^32)
-  auto low = static_cast<uint32_t>(static_cast<int64_t>(t));
-  return static_cast<int32_t>(low);
-}
+constexpr double TWO_64 = 18446744073709551616.0;
 
 // The exact powers 10^0 .. 10^9, as the real power function gives them.
 constexpr double POWERS_OF_TEN[MAX_FRACTION + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                     1e5, 1e6, 1e7, 1e8, 1e9};
 
 // Writes the integer text of |L| and the sign, with its NUL; returns its length.
-int buildInteger(char *text, uint32_t magnitude, bool negative) {
+int buildInteger(char *text, uint64_t magnitude, bool negative) {
   text[0] = '-';
   int sign = negative ? 1 : 0;
-  return sign + decimalDigits(text + sign, magnitude, 1); // |L| + 1 is at most 2^31 + 1
-
+  return sign + decimalDigits(text + sign, magnitude, 1);
 }
 
-} // namespace
-
-// The text is built in the destination itself, whose room is the caller's
-// promise: the integer text, then the sentinel and fraction digits.
-int wksFormatReal(double x, int16_t width, char *destination) {
-  int32_t whole = truncate32(x);
-  bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
-  uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
-  int intLen = buildInteger(destination, magnitude, negative);
-
-  double f = std::fabs(x - whole);
-  // Outside the 32-bit range (and for NaN) x - whole is no fraction; the
-  // text then shows the low 32 bits with no fraction digits.
-  if (!(f >= 0.0 && f < 1.0)) f = 0.0;
-
+// The integer part, a point and the fraction digits that the width leaves,
+// written behind the integer text that destination already holds.
+int fixedText(char *destination, int intLen, uint64_t magnitude, bool negative, double f,
+              int16_t width) {
   int d = width - intLen;
   if (d > MAX_FRACTION) d = MAX_FRACTION;
   // No fraction digits, or a fraction of 0, which scales to exactly 10^d: a
@@ -82,11 +62,59 @@ int wksFormatReal(double x, int16_t width, char *destination) {
   (void)decimalDigits(fraction, e, len); // e has exactly len digits
   if (fraction[0] == '2') {
     // Rounded up to a whole unit: all fraction digits were zeros, so the
-    // text is the next integer and the point.
+    // text is the next integer and the point. d >= 1 left room for the
+    // integer text to grow by one digit.
     intLen = buildInteger(destination, magnitude + 1, negative);
     std::memcpy(destination + intLen, ".", 2);
     return intLen + 1;
   }
   fraction[0] = '.';
   return intLen + len;
+}
+
+// The exponent form in at most room characters: the shortest text that
+// reads back as x; when that is longer, as many significant digits as fit,
+// correctly rounded, trailing zeros of the mantissa dropped. room is at
+// least 1; a form that cannot be that short takes no digits after the
+// first (at most 24 characters: "-1e+308" is the longest of those).
+int exponentText(char *destination, double x, int room) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  int n = static_cast<int>(r.ptr - buf);
+  for (int precision = 16; n > room && precision >= 0; --precision) {
+    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision);
+    char *e = std::find(buf, r.ptr, 'e');
+    char *cut = e; // drop the mantissa's trailing zeros, and its point with them
+    while (cut > buf && cut[-1] == '0') --cut;
+    if (cut > buf && cut[-1] == '.') --cut;
+    std::memmove(cut, e, static_cast<size_t>(r.ptr - e));
+    n = static_cast<int>(cut - buf + (r.ptr - e));
+  }
+  std::memcpy(destination, buf, static_cast<size_t>(n));
+  destination[n] = 0;
+  return n;
+}
+
+} // namespace
+
+// The text is built in the destination itself, whose room is the caller's
+// promise: the integer text, then the sentinel and fraction digits.
+int wksFormatReal(double x, int16_t width, char *destination) {
+  if (!std::isfinite(x)) {
+    std::memcpy(destination, "ERR", 4);
+    return 3;
+  }
+  bool negative = x < 0.0; // also when the whole part is 0: -0.5 gives "-0.5"
+  double whole = std::trunc(x);
+  double f = std::fabs(x - whole); // exact: 0 <= f < 1
+  double a = std::fabs(whole);
+  if (a < TWO_64) {
+    auto magnitude = static_cast<uint64_t>(a);
+    // A whole part that fits 32 bits always takes this form; a longer one
+    // while its text fits the width.
+    bool fits32 = magnitude <= (negative ? 2147483648u : 2147483647u);
+    int intLen = buildInteger(destination, magnitude, negative);
+    if (fits32 || intLen <= width) return fixedText(destination, intLen, magnitude, negative, f, width);
+  }
+  return exponentText(destination, x, width + 1 > 1 ? width + 1 : 1);
 }

@@ -69,7 +69,10 @@ constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
 //            on has not been passed; asking for it again needs no rewind,
 //            asking for anything at or before lastCol/lastRow does.
 // A record whose read came short is broken (27 raised): the bytes that were
-// not delivered read as 0, never as bytes of an earlier record. Between calls the handle holds exactly this state and nothing else:
+// not delivered read as 0, never as bytes of an earlier record; no header is
+// held (pNext null), so the record is no cell and every further read fails
+// until a rewind, which leaves lastCol/lastRow at the last whole cell so that
+// a request for an earlier cell rewinds and succeeds. Between calls the handle holds exactly this state and nothing else:
 // any routine can be called next.
 struct WKSFILE {
   int16_t hFile;    // the open worksheet file
@@ -118,6 +121,11 @@ struct WKSVALUE {
 [[nodiscard]] double wksReal(const WKSFILE *wks, unsigned offset);
 // The type of the record whose header is held at pNext; -1 when none is held.
 [[nodiscard]] int32_t wksNextType(const WKSFILE *wks);
+// True when the current record was delivered whole. After a read that came
+// short (27), and after a record too long for the buffer, no header is held
+// (pNext is null) and every read fails until a rewind: such a record is no
+// value and no position, never a cell.
+[[nodiscard]] inline bool wksIsWhole(const WKSFILE *wks) { return wks->pNext != nullptr; }
 // True for the five cell record types.
 [[nodiscard]] constexpr bool wksIsCell(uint16_t type) {
   return type == WKS_INTEGER || type == WKS_NUMBER || type == WKS_LABEL ||
@@ -197,10 +205,14 @@ int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double 
 int wksDateFormulaText(const WKSFILE *wks, char *text);
 // Formats x as decimal text within width characters (the point not counted):
 // the integer part, a point, up to 9 rounded fraction digits without
-// trailing zeros. destination needs width + 2 bytes, and at least 23.
-// Returns the length of the text.
+// trailing zeros. An integer part beyond 32 bits is written exactly while
+// its text fits the width, else x takes the exponent form in width + 1
+// characters (the shortest text that reads back as x, or as many digits as
+// fit); a NaN or an infinity gives "ERR". The text has at most width + 1
+// characters, and at most 12 for a small width; destination needs
+// WKS_REAL_TEXT bytes, or width + 2. Returns the length of the text.
 int wksFormatReal(double x, int16_t width, char *destination);
-constexpr int WKS_REAL_TEXT = 23; // "-2147483648" + "." + 9 digits, and more
+constexpr int WKS_REAL_TEXT = 26; // the 17 characters of width 16 and more
 
 // ---- the formatted cell reader -----------------------------------------------------
 // Reads the cells of one row under a directive string into the destinations

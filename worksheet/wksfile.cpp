@@ -126,7 +126,12 @@ __attribute__((noinline)) int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint
 
   bool sound = got == wanted || wks->recType == WKS_EOF ||
                (fits && fresh >= wks->recLen + 2u && le16(wks->pNext) == WKS_EOF);
-  if (!sound) return wksRaise(wks, WKS_ERR_READ);
+  if (!sound) {
+    // What the file did not deliver is no record: nothing is held to read
+    // on from, and moving off it records no position.
+    wks->pNext = nullptr;
+    return wksRaise(wks, WKS_ERR_READ);
+  }
   wks->error = 0;
   return wks->recType == WKS_EOF ? -1 : 0;
 }
@@ -147,9 +152,10 @@ __attribute__((noinline)) int16_t firstRead(WKSFILE *wks) {
 
 int16_t WKSNEXTR(WKSFILE *wks) {
   if (wks->ahead <= 0) return firstRead(wks);
-  // After a record too long for the buffer the next header was skipped
-  // with the rest of the body: nothing is held until a rewind.
-  if (!wks->pNext) return wksRaise(wks, WKS_ERR_READ);
+  // After a broken record (a short read, or a record too long for the
+  // buffer, whose rest and the next header were skipped) nothing is held
+  // until a rewind.
+  if (!wksIsWhole(wks)) return wksRaise(wks, WKS_ERR_READ);
   if (wksIsCell(wks->recType)) {
     wks->lastCol = wksI16(wks, 1);
     wks->lastRow = wksI16(wks, 3);

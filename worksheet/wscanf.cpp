@@ -104,10 +104,9 @@ void store32(uint32_t bits) {
 
 bool is16(Slot s) { return s == S_SHORT || s == S_INT || s == S_USHORT || s == S_UINT; }
 
-// A real truncated toward zero to 64 bits. NaN gives 0; a value beyond the
-// 64-bit range gives the nearest 64-bit limit.
+// A finite real truncated toward zero to 64 bits; a value beyond the 64-bit
+// range gives the nearest 64-bit limit.
 int64_t truncate64(double r) {
-  if (std::isnan(r)) return 0;
   if (r >= 9223372036854775808.0) return INT64_MAX;
   if (r < -9223372036854775808.0) return INT64_MIN;
   return static_cast<int64_t>(r);
@@ -140,19 +139,23 @@ void wksStoreEmpty() {
 }
 
 // Stores a real (or an integer taken as a real) under the current directive.
-void convertReal(double r) {
+// A NaN or an infinity (a worksheet's ERR or NA) has no integer value: the
+// integer directives store nothing for it. Returns whether it stored.
+bool convertReal(double r) {
   Slot s = slotOf(scanLetter, scanSize);
   if (scanLetter == 'c') {
     char text[WKS_REAL_TEXT];
     wksFormatReal(r, 16, text);
     *scanDest.pText = text[0];
   } else if (is16(s) || s == S_LONG || s == S_ULONG) {
+    if (!std::isfinite(r)) return false;
     auto bits = static_cast<uint64_t>(truncate64(r));
     if (is16(s)) store16(static_cast<uint16_t>(bits));
     else store32(static_cast<uint32_t>(bits));
   } else {
     storeReal(r);
   }
+  return true;
 }
 
 // Converts scanValue to the current directive's destination, any letter
@@ -165,12 +168,11 @@ bool wksConvert() {
   case 'i':
     if (is16(s)) store16(static_cast<uint16_t>(scanValue.intValue));
     else if (s == S_LONG || s == S_ULONG) store32(static_cast<uint32_t>(static_cast<int32_t>(scanValue.intValue)));
-    else convertReal(scanValue.intValue);
+    else return convertReal(scanValue.intValue);
     return true;
   case 'd':
   case 'f':
-    convertReal(scanValue.realValue);
-    return true;
+    return convertReal(scanValue.realValue);
   case 's':
   case 'g':
   case 't':
@@ -197,11 +199,12 @@ bool wksConvert() {
 }
 
 // Seeks the cell at (column, row) from where the cursor stands; a cell found
-// takes in the STRING record behind it when the directive reads a value.
+// takes in the STRING record behind it when the directive reads a value. A
+// STRING record that cannot be read whole fails the read like the seek.
 int16_t findCell(WKSFILE *wks, int16_t column, int16_t row, bool readsValue) {
   int16_t seek = wksSeekCell(wks, column, row);
-  if (seek == WKS_FOUND && readsValue && wksNextType(wks) == WKS_STRING)
-    (void)WKSNEXTR(wks); // its result is not examined: a failed read is the current record
+  if (seek == WKS_FOUND && readsValue && wksNextType(wks) == WKS_STRING && WKSNEXTR(wks) > 0)
+    return wks->error;
   return seek;
 }
 
