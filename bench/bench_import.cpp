@@ -92,10 +92,13 @@ int16_t openImport(const char *path) {
   return count;
 }
 
+// The orders in which a host may walk the records and their fields.
+enum class Order { Forward, FieldsReversed, RecordsReversed };
+
 // The whole road through the exports: open, field list, every record, every
 // field read by readField(f), close; allocations counted on the record path.
 template <typename ReadField>
-void importRoad(benchmark::State &state, ReadField readField) {
+void importRoad(benchmark::State &state, ReadField readField, Order order = Order::Forward) {
   int records = static_cast<int>(state.range(0));
   const char *path = sheetPath(records);
   platformSetMessageSink(quietSink);
@@ -104,9 +107,12 @@ void importRoad(benchmark::State &state, ReadField readField) {
   for (auto _ : state) {
     int16_t count = openImport(path);
     size_t before = allocations;
-    for (int16_t r = 1; r <= count; ++r) {
-      SETIMPORTRECORD(r);
-      for (int16_t f = 0; f < bench::FIELDS; ++f) readField(f);
+    for (int16_t k = 1; k <= count; ++k) {
+      SETIMPORTRECORD(order == Order::RecordsReversed ? static_cast<int16_t>(count + 1 - k) : k);
+      if (order == Order::FieldsReversed)
+        for (int16_t f = bench::FIELDS - 1; f >= 0; --f) readField(f);
+      else
+        for (int16_t f = 0; f < bench::FIELDS; ++f) readField(f);
     }
     recordAllocs += allocations - before;
     IMPORTCLOSE();
@@ -121,6 +127,25 @@ void BM_ImportStrings(benchmark::State &state) {
     GETIMPORTSTRING(f, text, sizeof text);
     benchmark::DoNotOptimize(text[0]);
   });
+}
+
+// The same with each record's fields read from the last to the first, and
+// with the records read from the last to the first: each step back resumes
+// at the record's row, so the time per record stays flat.
+void BM_ImportStringsFieldsReversed(benchmark::State &state) {
+  char text[256];
+  importRoad(state, [&text](int16_t f) {
+    GETIMPORTSTRING(f, text, sizeof text);
+    benchmark::DoNotOptimize(text[0]);
+  }, Order::FieldsReversed);
+}
+
+void BM_ImportStringsRecordsReversed(benchmark::State &state) {
+  char text[256];
+  importRoad(state, [&text](int16_t f) {
+    GETIMPORTSTRING(f, text, sizeof text);
+    benchmark::DoNotOptimize(text[0]);
+  }, Order::RecordsReversed);
 }
 
 // ---- the whole road, every field through a typed reader -------------------------------
@@ -246,6 +271,8 @@ void recordCounts(benchmark::internal::Benchmark *b) {
 } // namespace
 
 BENCHMARK(BM_ImportStrings)->Apply(recordCounts);
+BENCHMARK(BM_ImportStringsFieldsReversed)->Apply(recordCounts);
+BENCHMARK(BM_ImportStringsRecordsReversed)->Apply(recordCounts);
 BENCHMARK(BM_ImportTyped)->Apply(recordCounts);
 BENCHMARK(BM_Wscanf)->Apply(recordCounts);
 BENCHMARK(BM_RecordReader)->Apply(recordCounts);

@@ -37,11 +37,19 @@ struct IMPORTSTATE {
   bool fileOpen;            // the worksheet file is open (between a good
                             // WKSOPEN and its WKSCLOSE)
   bool recordSelected;      // SETIMPORTRECORD has been called since load
+  WKSROWS rows;             // the marks of the range's rows, kept by the cursor
+  uint16_t rowBlock;        // the memory block that holds them; 0: none
 };
 extern IMPORTSTATE importState;
 static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT); // every "%s" text fits
 
 // The export prototypes come from qznv-wks.h; every one has C linkage.
+
+#ifdef QZNV_TESTING
+// Whether IMPORTOPEN gives the reader row marks (true at load); tests hold
+// imports with marks to the same results without them.
+void importUseRowMarks(bool use);
+#endif
 
 // True when the reading exports may read through pWks.
 [[nodiscard]] bool importIsOpen();

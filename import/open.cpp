@@ -12,7 +12,54 @@ IMPORTSTATE importState = {
     {},
     false,
     false,
+    {0, 0, nullptr},
+    0,
 };
+
+namespace {
+
+#ifdef QZNV_TESTING
+bool useRowMarks = true;
+#else
+constexpr bool useRowMarks = true;
+#endif
+
+// Gives the reader a mark for each row of the range, in one zero-filled
+// block for the whole import, so that reading fields or records in any
+// order does not read the file again from its start at every step back.
+// Without the block (it cannot be had) every rewind starts from the top.
+void attachRowMarks() {
+  IMPORTSTATE &s = importState;
+  int32_t rows = int32_t{s.rangeLastRow} - s.rangeFirstRow + 1; // at most 65536
+  if (!useRowMarks || rows <= 0) return;
+  auto count = static_cast<uint32_t>(rows);
+  s.rowBlock = GlobalAlloc(GHND, count * static_cast<uint32_t>(sizeof(WKSROWMARK)));
+  auto *mark = s.rowBlock ? static_cast<WKSROWMARK *>(GlobalLock(s.rowBlock)) : nullptr;
+  if (!mark) {
+    if (s.rowBlock) (void)GlobalFree(s.rowBlock);
+    s.rowBlock = 0;
+    return;
+  }
+  s.rows = {s.rangeFirstRow, count, mark};
+  s.wks.rows = &s.rows;
+}
+
+void releaseRowMarks() {
+  IMPORTSTATE &s = importState;
+  s.wks.rows = nullptr;
+  s.rows = {0, 0, nullptr};
+  if (s.rowBlock) {
+    (void)GlobalUnlock(s.rowBlock);
+    (void)GlobalFree(s.rowBlock);
+    s.rowBlock = 0;
+  }
+}
+
+} // namespace
+
+#ifdef QZNV_TESTING
+void importUseRowMarks(bool use) { useRowMarks = use; }
+#endif
 
 bool importIsOpen() { return importState.fileOpen && importState.pWks; }
 
@@ -41,6 +88,7 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
     s.fileOpen = false;
     (void)WKSCLOSE(&s.wks);
   }
+  releaseRowMarks();
   s.pWks = WKSOPEN(&s.wks, fileName);
   if (!s.pWks) {
     QzReportError(QZ_MSG_CANNOT_OPEN, fileName);
@@ -56,6 +104,7 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
   }
   // A seek or read error during the search counts as found: the toolkit has
   // shown it, and the bounds hold what the search left in them.
+  attachRowMarks();
   return static_cast<int16_t>(static_cast<uint16_t>(s.rangeLastRow) -
                               static_cast<uint16_t>(s.rangeFirstRow));
 }
@@ -64,7 +113,10 @@ QZ_EXPORT int16_t IMPORTCLOSE() {
   IMPORTSTATE &s = importState;
   if (!importIsOpen()) return 0; // nothing open: nothing to close
   int16_t r = WKSCLOSE(s.pWks);
-  if (r == 0) s.fileOpen = false; // a refused close leaves the file open
+  if (r == 0) { // a refused close leaves the file open
+    s.fileOpen = false;
+    releaseRowMarks();
+  }
   return r;
 }
 

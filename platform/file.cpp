@@ -80,17 +80,27 @@ __attribute__((noinline)) uint16_t readThroughBlock(OpenFile *f, uint8_t *out, u
       f->position += static_cast<int64_t>(n);
       continue;
     }
+    // Reading forward, the block starts where the read does. After a step
+    // back before the block, most of it lies before the read, so that the
+    // next steps back, which a reader going back row by row makes, find
+    // their bytes in it too; a quarter lies after, for reading on forward
+    // a little from each of them.
+    int64_t start = f->position;
+    if (f->bufLen > 0 && f->position < f->bufStart) {
+      start = f->position + static_cast<int64_t>(BLOCK / 4) - static_cast<int64_t>(BLOCK);
+      if (start < 0) start = 0;
+    }
     ssize_t got;
     do {
-      got = ::pread(f->fd, f->buf, BLOCK, f->position);
+      got = ::pread(f->fd, f->buf, BLOCK, start);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       f->bufLen = 0;
       return done ? static_cast<uint16_t>(done) : READ_ERROR;
     }
-    f->bufStart = f->position;
+    f->bufStart = start;
     f->bufLen = static_cast<size_t>(got);
-    if (got == 0) break; // end of file
+    if (f->bufStart + got <= f->position) break; // end of file
   }
   return static_cast<uint16_t>(done);
 }

@@ -45,6 +45,23 @@ constexpr int16_t WKS_ERR_NONAME = 37;    // "WKSOPEN: Both worksheet names are 
 constexpr int16_t WKS_ERR_OPEN = 38;      // "WKSOPEN: Error opening file"
 constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
 
+// A row mark: where the first cell record of a row stands in the file, and
+// the reader's state there, so that a rewind to a later row need not read
+// the file again from its start.
+struct WKSROWMARK {
+  uint32_t at;     // file offset of the cell record's header; 0: no mark (the
+                   // BOF record stands at 0)
+  int16_t lastCol; // the last cell passed before it
+  int16_t lastRow;
+};
+// The marks of the rows firstRow .. firstRow + count - 1, in storage that the
+// caller owns and has zero-filled. The cursor keeps them while it reads.
+struct WKSROWS {
+  int16_t firstRow;
+  uint32_t count;
+  WKSROWMARK *mark;
+};
+
 // The handle of an open worksheet. The caller owns the storage; the reader
 // allocates nothing and keeps no other state.
 //
@@ -68,6 +85,13 @@ constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
 //            0 after opening and every rewind. The record the cursor stands
 //            on has not been passed; asking for it again needs no rewind,
 //            asking for anything at or before lastCol/lastRow does.
+// Row marks (rows, optional): while the cursor reads forward from the file's
+// start without raising anything (clean), it notes for each row where its
+// first cell record stands (recAt) and lastCol/lastRow there. A rewind for a
+// position at or before the last cell passed then resumes at the nearest
+// marked row at or before it instead of at the file's first record: the
+// same records are read from there on, and nothing before it had raised a
+// message that the longer way would raise again.
 // A record whose read came short is broken (27 raised): the bytes that were
 // not delivered read as 0, never as bytes of an earlier record; no header is
 // held (pNext null), so the record is no cell and every further read fails
@@ -88,6 +112,9 @@ struct WKSFILE {
   uint16_t recType; // the current record
   uint16_t recLen;
   uint8_t body[WKS_BUFFER]; // its body, followed by the next header
+  uint32_t recAt;   // file offset of the current record's header
+  bool clean;       // nothing raised while reading since the file's start
+  WKSROWS *rows;    // row marks to keep and resume at; null: none
 };
 static_assert(std::is_standard_layout_v<WKSFILE>);
 // The first read after opening fills the header and the body behind it in
@@ -163,6 +190,10 @@ __attribute__((cold)) int16_t wksRaise(WKSFILE *wks, int16_t code);
                               int16_t *startRow, int16_t *endCol, int16_t *endRow);
 // Closes the file. 0, or 25.
 [[nodiscard]] int16_t WKSCLOSE(WKSFILE *wks);
+// Makes the marked record current, as the record reader read it there, with
+// the mark's lastCol and lastRow; the caller has sought the file to mark.at.
+// False when it cannot be read whole again (the handle must be restarted).
+[[nodiscard]] bool wksResumeAt(WKSFILE *wks, const WKSROWMARK &mark);
 // Goes back to the start of the file: seeks to offset 0 and forgets the
 // look-ahead and the last cell passed, so that the next WKSNEXTR reads the
 // BOF record afresh. False when the seek failed (nothing raised: the caller

@@ -68,9 +68,37 @@ void forgetPosition(WKSFILE *wks) {
   wks->lastCol = 0;
   wks->lastRow = 0;
   wks->ahead = 0;
+  wks->clean = true; // reading starts afresh: nothing raised since
+}
+
+// A reading error: the stretch read since the start is no longer clean, so
+// no row after it is marked.
+int16_t raiseRead(WKSFILE *wks) {
+  wks->clean = false;
+  return wksRaise(wks, WKS_ERR_READ);
 }
 
 } // namespace
+
+bool wksResumeAt(WKSFILE *wks, const WKSROWMARK &mark) {
+  uint8_t header[WKS_HEADER];
+  if (win::_lread(wks->hFile, header, WKS_HEADER) != WKS_HEADER) return false;
+  uint16_t len = le16(header + 2);
+  // A marked record was read whole before, with the header behind it.
+  if (len > WKS_MAX_BODY) return false;
+  auto wanted = static_cast<uint16_t>(len + WKS_HEADER);
+  if (win::_lread(wks->hFile, wks->body, wanted) != wanted) return false;
+  wks->recType = le16(header);
+  wks->recLen = len;
+  wks->recAt = mark.at;
+  wks->ahead = WKS_HEADER;
+  wks->pNext = wks->body + len;
+  wks->lastCol = mark.lastCol;
+  wks->lastRow = mark.lastRow;
+  wks->clean = true; // everything before the mark was read without a message
+  wks->error = 0;
+  return true;
+}
 
 bool wksRestart(WKSFILE *wks) {
   if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0) return false;
@@ -84,6 +112,7 @@ WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
     return nullptr;
   }
   forgetPosition(wks);
+  wks->rows = nullptr; // a caller attaches its marks once the file is open
   wks->hFile = win::_lopen(fileName, OPEN_MODE);
   if (wks->hFile == win::HFILE_ERROR) {
     wksRaise(wks, WKS_ERR_OPEN);
@@ -130,7 +159,7 @@ __attribute__((noinline)) int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint
     // What the file did not deliver is no record: nothing is held to read
     // on from, and moving off it records no position.
     wks->pNext = nullptr;
-    return wksRaise(wks, WKS_ERR_READ);
+    return raiseRead(wks);
   }
   wks->error = 0;
   return wks->recType == WKS_EOF ? -1 : 0;
@@ -142,6 +171,7 @@ __attribute__((noinline)) int16_t firstRead(WKSFILE *wks) {
   uint8_t frame[FIRST_READ] = {0, 0, 2, 0}; // recLen preset to the BOF's 2
   uint16_t r = win::_lread(wks->hFile, frame, FIRST_READ);
   uint32_t got = r == win::READ_ERROR ? 0 : r;
+  wks->recAt = 0;
   wks->recType = le16(frame);
   wks->recLen = le16(frame + 2);
   std::memcpy(wks->body, frame + WKS_HEADER, FIRST_READ - WKS_HEADER);
@@ -155,11 +185,12 @@ int16_t WKSNEXTR(WKSFILE *wks) {
   // After a broken record (a short read, or a record too long for the
   // buffer, whose rest and the next header were skipped) nothing is held
   // until a rewind.
-  if (!wksIsWhole(wks)) return wksRaise(wks, WKS_ERR_READ);
+  if (!wksIsWhole(wks)) return raiseRead(wks);
   if (wksIsCell(wks->recType)) {
     wks->lastCol = wksI16(wks, 1);
     wks->lastRow = wksI16(wks, 3);
   }
+  wks->recAt += WKS_HEADER + wks->recLen;
   wks->recType = le16(wks->pNext);
   wks->recLen = le16(wks->pNext + 2);
   uint32_t wanted = wks->recLen + static_cast<uint32_t>(WKS_HEADER); // bytes asked for
