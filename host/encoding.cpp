@@ -12,6 +12,7 @@ constexpr size_t MAX_BYTES_PER_CHAR = 3;
 } // namespace
 
 Utf8Converter::Utf8Converter(const char *charset) : cd_(iconv_open("UTF-8", charset)) {
+  if (!ok()) error_ = errno;
   buffer_.resize(512 * MAX_BYTES_PER_CHAR);
 }
 

@@ -20,10 +20,14 @@ public:
   Utf8Converter &operator=(const Utf8Converter &) = delete;
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Why iconv_open failed: ENOMEM for lack of memory, EINVAL for an
+  // unknown character set.
+  int error() const { return error_; }
   std::string_view toUtf8(std::string_view text);
 
 private:
   iconv_t cd_;
+  int error_ = 0;
   std::string buffer_;
 };
 

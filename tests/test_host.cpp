@@ -50,8 +50,6 @@ std::vector<std::string> lines(const std::string &text, const std::string &end =
 
 const std::string EXAMPLE = QZNV_SOURCE_DIR "/examples/appointments.wk1";
 
-constexpr const char *NOT_A_WORKSHEET =
-    "it is not a WKS or WK1 worksheet, or it cannot be read.\n";
 
 } // namespace
 
@@ -179,8 +177,8 @@ TEST(HostTypes, RendersWhatTheHostReceived) {
       {'L', "'7/4", 0, wkb::FMT_GENERAL, "day-month", "--04-07", "{\"month\":4,\"day\":7}"},
       {'L', "'7/4", 0, wkb::FMT_GENERAL, "date-mdy", "*-07-04",
        "{\"year\":-2,\"month\":7,\"day\":4}"},
-      {'L', "'12/25/93", 0, wkb::FMT_GENERAL, "date-dmy", "93-25-12",
-       "{\"year\":93,\"month\":25,\"day\":12}"},
+      {'L', "'25/12/93", 0, wkb::FMT_GENERAL, "date-dmy", "93-12-25",
+       "{\"year\":93,\"month\":12,\"day\":25}"},
       {'L', "'*/15/1994", 0, wkb::FMT_GENERAL, "date-mdy", "1994-*-15",
        "{\"year\":1994,\"month\":254,\"day\":15}"},
       {'L', "'3/17/1994 14 30", 0, wkb::FMT_GENERAL, "datetime", "1994-03-17 14:30",
@@ -316,36 +314,54 @@ TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
   rmdir(dir.c_str());
 }
 
+// The library's own line, then the cause as the host finds it: the
+// system's reason or what the first record shows.
 TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
   wkb::TempFile quattro(wkb::Sheet().bof(0x5120).eof().bytes);
+  wkb::Sheet release3;
+  release3.recordWithLength(0, 26, {0x00, 0x10, 0x04, 0x00}).raw(wkb::Bytes(22, 0)).eof();
+  wkb::TempFile lotus3(release3.bytes);
+  wkb::TempFile works(wkb::Sheet().record(0xFF, {0x04, 0x04}).eof().bytes);
+  wkb::TempFile otherVersion(wkb::Sheet().bof(0x0405).eof().bytes);
   wkb::TempFile noRange(wkb::Sheet().bof().label(0, 0, "'x").eof().bytes);
   wkb::TempFile onlyEnd(wkb::Sheet().eof().bytes);
   wkb::TempFile shortFirst(wkb::Bytes{0, 0, 2});
+  wkb::TempFile onlyBof(wkb::Sheet().bof().bytes);
+  wkb::TempFile empty(wkb::Bytes{});
   const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
+  const std::string folder = QZNV_SOURCE_DIR "/examples";
+  const std::string NOT_WKS = "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n";
+  const std::string READ_ERROR = "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n";
   struct Case {
     std::string file;
-    std::string err;
+    std::string library;  // the library's line, if any
+    std::string cause;
   } cases[] = {
-      {quattro.path(), "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                       "wksimport: cannot import " + std::string(quattro.path()) + ": " +
-                       NOT_A_WORKSHEET},
-      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n"
-                "wksimport: cannot import " + missing + ": " + NOT_A_WORKSHEET},
-      {shortFirst.path(), "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n"
-                          "wksimport: cannot import " + std::string(shortFirst.path()) + ": " +
-                          NOT_A_WORKSHEET},
-      {onlyEnd.path(), "wksimport: cannot import " + std::string(onlyEnd.path()) + ": " +
-                       NOT_A_WORKSHEET},
-      {noRange.path(), "wksimport: cannot import " + std::string(noRange.path()) +
-                       ": it has no range named \"Database\".\n"},
+      {quattro.path(), NOT_WKS, "it is a Quattro Pro file, not WKS or WK1"},
+      {lotus3.path(), NOT_WKS, "it is a 1-2-3 Release 3 file, not WKS or WK1"},
+      {works.path(), NOT_WKS, "it is a Works file, not WKS or WK1"},
+      {otherVersion.path(), NOT_WKS, "it is not a WKS or WK1 worksheet"},
+      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n",
+       "No such file or directory"},
+      {folder, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n", "it is a directory"},
+      {empty.path(), READ_ERROR, "it is empty"},
+      {shortFirst.path(), READ_ERROR, "it is too short to be a worksheet"},
+      {onlyBof.path(), READ_ERROR, "it is cut short after its first record"},
+      {onlyEnd.path(), "", "it is not a WKS or WK1 worksheet: it begins with an end-of-file record"},
+      {noRange.path(), "", "it has no range named \"Database\""},
   };
   for (const Case &c : cases) {
     for (const char *option : {"--format=json", "--fields"}) {
       Result r = wksimport({option, c.file});
       EXPECT_EQ(r.status, 1) << c.file;
       EXPECT_EQ(r.out, "") << c.file;
-      EXPECT_EQ(r.err, c.err) << c.file;
+      EXPECT_EQ(r.err, c.library + "wksimport: cannot import " + c.file + ": " + c.cause + "\n")
+          << c.file;
     }
+    // Quiet: no library line; the cause stays.
+    Result quiet = wksimport({"--quiet", c.file});
+    EXPECT_EQ(quiet.status, 1) << c.file;
+    EXPECT_EQ(quiet.err, "wksimport: cannot import " + c.file + ": " + c.cause + "\n") << c.file;
   }
 }
 
@@ -378,7 +394,8 @@ TEST(HostErrors, ReadingErrorsGiveStatusThree) {
   rmdir(dir.c_str());
 }
 
-TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
+// The message, then one line that points to --help.
+TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -404,6 +421,10 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
       {{"--records=a-b", EXAMPLE},
        "bad record range 'a-b' (use FROM or FROM-TO, counting from 1)"},
       {{"-o", EXAMPLE}, "no worksheet file given"},
+      {{"--output=", EXAMPLE}, "option '--output' needs a file"},
+      {{"--quiet=yes", EXAMPLE}, "option '--quiet' takes no value"},
+      {{"-hx", EXAMPLE}, "unknown option '-hx'"},
+      {{"--form", "csv", EXAMPLE}, "unknown option '--form'"},
       {{"--type", "Nope=year", EXAMPLE},
        EXAMPLE + " has no field 'Nope' (see --fields)"},
       {{"--type", "9=year", EXAMPLE}, EXAMPLE + " has no field '9' (see --fields)"},
@@ -412,10 +433,7 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
     Result r = wksimport(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
-    auto err = lines(r.err);
-    ASSERT_GE(err.size(), 2u) << c.message;
-    EXPECT_EQ(err[0], "wksimport: " + c.message);
-    EXPECT_EQ(err[1].rfind("usage: wksimport", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "wksimport: " + c.message + "\nTry 'wksimport --help'.\n");
   }
 }
 
