@@ -2,7 +2,9 @@
 // "Database" range as CSV, TSV, JSON or JSON Lines.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <span>
 #include <string>
@@ -10,6 +12,7 @@
 #include "messages.h"
 #include "options.h"
 #include "session.h"
+#include "tempfile.h"
 
 namespace {
 
@@ -35,9 +38,29 @@ int run(std::span<const char *const> args) {
   return runImport(parsed.options);
 }
 
+// The end when an exception cannot even be thrown: with no memory left,
+// throwing std::bad_alloc itself fails and the runtime calls terminate. No
+// destructor runs then, so the temporary files are removed here.
+[[noreturn]] void terminated() {
+  bool outOfMemory = true;
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc &) {
+    } catch (...) {
+      outOfMemory = false;
+    }
+  }
+  wksimport::removeTempFilesNow();
+  if (!outOfMemory) std::abort();
+  wksimport::complainOutOfMemory();
+  std::_Exit(wksimport::STATUS_NOT_IMPORTED);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  std::set_terminate(terminated);
   std::span<const char *const> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
   // Running out of memory ends the run here, once every temporary file was
   // removed and the import closed on the way out.

@@ -346,7 +346,7 @@ ExitStatus runImport(const Options &options) {
   Utf8Converter cp437("CP437");
   Utf8Converter ansi("WINDOWS-1252");
   if (!cp437.ok() || !ansi.ok()) {
-    if (cp437.error() == ENOMEM || ansi.error() == ENOMEM) throw std::bad_alloc();
+    if (cp437.outOfMemory() || ansi.outOfMemory()) throw std::bad_alloc();
     complain("cannot convert text to UTF-8: iconv knows no CP437 or WINDOWS-1252");
     return STATUS_NOT_IMPORTED;
   }
@@ -376,11 +376,10 @@ ExitStatus runImport(const Options &options) {
     return STATUS_NOT_IMPORTED;
   }
 
+  // The field list block is the one allocation of the library: without it
+  // the run has no memory to go on.
   std::vector<std::string> names;
-  if (!readFieldNames(cp437, names)) {
-    complain("cannot import " + file + ": its field list cannot be read");
-    return STATUS_NOT_IMPORTED;
-  }
+  if (!readFieldNames(cp437, names)) throw std::bad_alloc();
   std::vector<const FieldType *> types(names.size(), nullptr);
   for (const TypeRequest &request : options.types) {
     auto k = findField(names, request.field);

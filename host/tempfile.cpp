@@ -25,8 +25,7 @@ volatile sig_atomic_t inUse[SLOTS] = {};
 bool handlersInstalled = false;
 
 extern "C" void removeAndDie(int sig) {
-  for (int k = 0; k < SLOTS; ++k)
-    if (inUse[k]) ::unlink(paths[k].data());
+  removeTempFilesNow();
   ::signal(sig, SIG_DFL);
   ::raise(sig);  // delivered when the handler returns: the signal is blocked in it
 }
@@ -69,6 +68,11 @@ void releaseSlot(int &slot) {
 }
 
 } // namespace
+
+void removeTempFilesNow() {
+  for (int k = 0; k < SLOTS; ++k)
+    if (inUse[k]) ::unlink(paths[k].data());
+}
 
 TempFile::~TempFile() {
   SignalsBlocked blocked;

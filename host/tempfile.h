@@ -35,6 +35,10 @@ private:
   std::string path_;
 };
 
+// Removes every temporary file that still exists, for an ending that runs
+// no destructors. Allocates nothing; safe in a signal handler.
+void removeTempFilesNow();
+
 } // namespace wksimport
 
 #endif
