@@ -421,10 +421,11 @@ TEST(HostErrors, ReadingErrorsGiveStatusThree) {
   EXPECT_EQ(out[0], "Name");
   EXPECT_EQ(out[1], "one");
   EXPECT_EQ(out[2], "two");
-  auto err = lines(r.err);
-  ASSERT_FALSE(err.empty());
-  for (const std::string &line : err)
-    EXPECT_EQ(line, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error");
+  const std::vector<std::string> boxes = boxLinesOfTextImport(f.path());
+  ASSERT_FALSE(boxes.empty());
+  for (const std::string &box : boxes)
+    EXPECT_EQ(box, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error");
+  EXPECT_EQ(r.err, collapsed(boxes));
 
   // With -o the import finished, so the file is written.
   const std::string dir = tempDir();
