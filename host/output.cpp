@@ -74,9 +74,11 @@ std::string baseOf(const std::string &path) {
 // group permissions: they would go to another group.
 void copyAttributes(int fd, const struct stat &old) {
   mode_t mode = old.st_mode & 07777;
+  struct stat now;
   if (::geteuid() == 0) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) mode &= ~(S_IRWXG | S_IRWXO | S_ISUID | S_ISGID);
-  } else if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  } else if (::fstat(fd, &now) != 0 ||
+             (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)) {
     mode &= ~(S_IRWXG | S_ISGID);
   }
   ::fchmod(fd, mode);

@@ -171,24 +171,30 @@ TEST(HostOutput, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsMode) {
   // The folder is open to everyone: only the file's own permissions decide.
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   const bool root = geteuid() == 0;
+  // Root's cases: another user's file; the user's file in a group that the
+  // user is not in, which the new file cannot keep: it gets no group
+  // permissions rather than give them to the user's own group.
   struct Case {
     const char *name;
     mode_t mode;
-    bool ownedByRoot;  // only when the tests run as root: another user's file
+    bool ownedByRoot;
+    bool rootsGroup;
     bool replaced;
+    mode_t modeAfter;
   } cases[] = {
-      {"private.csv", 0600, false, true},
-      {"shared.csv", 0664, false, true},
-      {"readonly.csv", 0444, false, false},
-      {"roots.csv", 0644, true, false},
+      {"private.csv", 0600, false, false, true, 0600},
+      {"shared.csv", 0664, false, false, true, 0664},
+      {"readonly.csv", 0444, false, false, false, 0444},
+      {"roots.csv", 0644, true, true, false, 0644},
+      {"rootgroup.csv", 0664, false, true, true, 0604},
   };
   for (const Case &c : cases) {
-    if (c.ownedByRoot && !root) continue;
+    if ((c.ownedByRoot || c.rootsGroup) && !root) continue;
     const std::string path = dir / c.name;
     writeText(path, "old\n");
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     if (root && !c.ownedByRoot) {
-      ASSERT_EQ(chown(path.c_str(), NOBODY, NOGROUP), 0);
+      ASSERT_EQ(chown(path.c_str(), NOBODY, c.rootsGroup ? 0 : NOGROUP), 0);
     }
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -196,7 +202,7 @@ TEST(HostOutput, ReplacesOnlyWhatTheUserMayWriteAndKeepsItsMode) {
     Result r = wksimportAsUser({"-o", path, EXAMPLE});
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.modeAfter) << c.name;
     EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
     if (c.replaced) {
       EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
