@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace wksimport {
 
@@ -11,7 +12,20 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr size_t MAX_BYTES_PER_CHAR = 3;
 } // namespace
 
+// glibc loads a character set's module on the first iconv_open, and a
+// module that could not be loaded for lack of memory is reported as an
+// unknown set (EINVAL). So a failure is tried once more, and one that
+// stays is taken as lack of memory when a block of memory cannot be had.
 Utf8Converter::Utf8Converter(const char *charset) : cd_(iconv_open("UTF-8", charset)) {
+  if (!ok() && errno != ENOMEM) cd_ = iconv_open("UTF-8", charset);
+  if (!ok()) {
+    outOfMemory_ = errno == ENOMEM;
+    if (!outOfMemory_) {
+      void *probe = std::malloc(64 * 1024);
+      outOfMemory_ = probe == nullptr;
+      std::free(probe);
+    }
+  }
   buffer_.resize(512 * MAX_BYTES_PER_CHAR);
 }
 

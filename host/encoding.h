@@ -20,10 +20,14 @@ public:
   Utf8Converter &operator=(const Utf8Converter &) = delete;
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // Whether iconv_open failed for lack of memory rather than for an
+  // unknown character set.
+  bool outOfMemory() const { return outOfMemory_; }
   std::string_view toUtf8(std::string_view text);
 
 private:
   iconv_t cd_;
+  bool outOfMemory_ = false;
   std::string buffer_;
 };
 

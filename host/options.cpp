@@ -49,6 +49,92 @@ bool parseType(std::string_view s, Options &o) {
   return true;
 }
 
+// Applies an option's value; empty on success, else the usage message.
+using Apply = std::string (*)(std::string_view value, Options &o);
+
+// One command-line option: its names, whether it takes a value, what it does.
+// Help and version end the parse with their action instead.
+struct OptionSpec {
+  char shortName;  // 0: none
+  std::string_view longName;
+  bool takesValue;
+  Action action;  // Action::Run for the options that configure a run
+  Apply apply;    // null for the options that only set an action
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {'f', "format", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       auto f = parseFormat(v);
+       if (!f) return "unknown format '" + std::string(v) + "' (use csv, tsv, json or jsonl)";
+       o.format = *f;
+       return {};
+     }},
+    {0, "fields", false, Action::Run,
+     [](std::string_view, Options &o) -> std::string {
+       o.listFields = true;
+       return {};
+     }},
+    {'t', "type", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (parseType(v, o)) return {};
+       return "bad field type '" + std::string(v) +
+              "' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)";
+     }},
+    {'r', "records", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (parseRecords(v, o)) return {};
+       return "bad record range '" + std::string(v) + "' (use FROM or FROM-TO, counting from 1)";
+     }},
+    {'o', "output", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return "option '--output' needs a file";
+       if (v == "-") o.output.reset();
+       else o.output = std::string(v);
+       return {};
+     }},
+    {'q', "quiet", false, Action::Run,
+     [](std::string_view, Options &o) -> std::string {
+       o.quiet = true;
+       return {};
+     }},
+    {0, "raw", false, Action::Run,
+     [](std::string_view, Options &o) -> std::string {
+       o.raw = true;
+       return {};
+     }},
+    {'h', "help", false, Action::Help, nullptr},
+    {0, "version", false, Action::Version, nullptr},
+};
+
+// The option that arg names, and the value written into it (--name=VALUE,
+// -xVALUE), if any.
+struct Named {
+  const OptionSpec *spec = nullptr;
+  std::optional<std::string_view> value;
+};
+
+Named findOption(std::string_view arg) {
+  Named n;
+  if (arg.starts_with("--")) {
+    std::string_view name = arg.substr(2);
+    if (size_t eq = name.find('='); eq != std::string_view::npos) {
+      n.value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    for (const OptionSpec &o : OPTIONS)
+      if (o.longName == name) n.spec = &o;
+  } else {
+    for (const OptionSpec &o : OPTIONS)
+      if (o.shortName != 0 && o.shortName == arg[1]) n.spec = &o;
+    if (n.spec && arg.size() > 2) {
+      if (!n.spec->takesValue) n.spec = nullptr;  // -hx is no option
+      else n.value = arg.substr(2);
+    }
+  }
+  return n;
+}
+
 ParseResult usageError(std::string message) {
   ParseResult r;
   r.action = Action::UsageError;
@@ -60,13 +146,12 @@ ParseResult usageError(std::string message) {
 
 ParseResult parseOptions(std::span<const char *const> args) {
   ParseResult result;
-  Options &o = result.options;
   std::vector<std::string_view> files;
   bool optionsEnd = false;
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+    if (optionsEnd || arg == "-" || arg.size() < 2 || arg[0] != '-') {
       files.push_back(arg);
       continue;
     }
@@ -74,70 +159,35 @@ ParseResult parseOptions(std::span<const char *const> args) {
       optionsEnd = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
-      result.action = Action::Help;
+    Named named = findOption(arg);
+    const OptionSpec *spec = named.spec;
+    if (!spec) return usageError("unknown option '" + std::string(arg) + "'");
+    const std::string shownName = arg.starts_with("--") ? "--" + std::string(spec->longName)
+                                                        : std::string(arg.substr(0, 2));
+    if (!spec->takesValue && named.value)
+      return usageError("option '" + shownName + "' takes no value");
+    if (spec->takesValue && !named.value) {
+      if (i + 1 == args.size()) return usageError("option '" + shownName + "' needs a value");
+      named.value = args[++i];
+    }
+    if (spec->action != Action::Run) {
+      result.action = spec->action;
       return result;
     }
-    if (arg == "--version") {
-      result.action = Action::Version;
-      return result;
-    }
-    if (arg == "--fields") {
-      o.listFields = true;
-      continue;
-    }
-
-    // The options that take a value: --name VALUE, --name=VALUE, -x VALUE, -xVALUE.
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (arg.starts_with("--")) {
-      if (size_t eq = arg.find('='); eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
-    } else if (arg.size() > 2) {
-      name = arg.substr(0, 2);
-      value = arg.substr(2);
-    }
-    const bool known = name == "--format" || name == "-f" || name == "--type" || name == "-t" ||
-                       name == "--records" || name == "-r" || name == "--output" || name == "-o";
-    if (!known) return usageError("unknown option '" + std::string(arg) + "'");
-    if (!value) {
-      if (i + 1 == args.size())
-        return usageError("option '" + std::string(name) + "' needs a value");
-      value = args[++i];
-    }
-
-    if (name == "--format" || name == "-f") {
-      auto f = parseFormat(*value);
-      if (!f)
-        return usageError("unknown format '" + std::string(*value) +
-                          "' (use csv, tsv, json or jsonl)");
-      o.format = *f;
-    } else if (name == "--type" || name == "-t") {
-      if (!parseType(*value, o))
-        return usageError("bad field type '" + std::string(*value) +
-                          "' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)");
-    } else if (name == "--records" || name == "-r") {
-      if (!parseRecords(*value, o))
-        return usageError("bad record range '" + std::string(*value) +
-                          "' (use FROM or FROM-TO, counting from 1)");
-    } else {
-      if (value->empty()) return usageError("option '" + std::string(name) + "' needs a file");
-      o.output = std::string(*value);
-    }
+    if (std::string error = spec->apply(named.value.value_or(""), result.options); !error.empty())
+      return usageError(error);
   }
 
   if (files.empty()) return usageError("no worksheet file given");
   if (files.size() > 1) return usageError("unexpected argument '" + std::string(files[1]) + "'");
   if (files[0].empty()) return usageError("the worksheet file name is empty");
-  o.file = files[0];
+  result.options.file = files[0];
   return result;
 }
 
 std::string usageText() {
   return "usage: wksimport [--format csv|tsv|json|jsonl] [--type FIELD=TYPE]...\n"
-         "                 [--records FROM[-TO]] [-o FILE] WORKSHEET\n"
+         "                 [--records FROM[-TO]] [-o FILE] [--quiet] [--raw] WORKSHEET\n"
          "       wksimport --fields [--format ...] WORKSHEET\n"
          "       wksimport --help | --version\n";
 }
@@ -147,7 +197,8 @@ std::string helpText() {
   s += usageText();
   s += "\n"
        "The worksheet must hold a range named \"Database\": its first row gives the\n"
-       "field names, every later row is one record.\n"
+       "field names, every later row is one record. WORKSHEET - reads it from\n"
+       "standard input; a pipe or a device is read whole before the import.\n"
        "\n"
        "options:\n"
        "  -f, --format FMT       csv (the default, RFC 4180), tsv, json or jsonl\n"
@@ -157,6 +208,10 @@ std::string helpText() {
        "  -r, --records FROM[-TO]  records FROM to TO, counting from 1; without TO,\n"
        "                         up to the last record\n"
        "  -o, --output FILE      write to FILE, replaced only when the import finished\n"
+       "                         (its permissions kept); - is standard output\n"
+       "  -q, --quiet            no reading errors or warnings on standard error\n"
+       "      --raw              typed values exactly as received, also those that\n"
+       "                         are no date\n"
        "  -h, --help             show this help\n"
        "      --version          show the version\n"
        "\n"
@@ -173,9 +228,11 @@ std::string helpText() {
        "Typed dates print as 2000-01-01, 2000-01-01 18:00, --07-04 (month and day)\n"
        "or 2000-01 (month and year), with * for a part the cell leaves unspecified;\n"
        "an empty value when nothing was read. JSON gives the exact parts as numbers.\n"
+       "A month outside 1-12 or a day outside 1-31, or a time of day read as a date,\n"
+       "is no date: it is written empty (JSON null) and counted in a warning.\n"
        "\n"
-       "exit status: 0 success, 1 the worksheet could not be imported, 2 usage error,\n"
-       "3 imported, but the worksheet had reading errors.\n";
+       "exit status: 0 success, 1 the worksheet could not be imported or the output\n"
+       "not written, 2 usage error, 3 imported, but the worksheet had reading errors.\n";
   return s;
 }
 

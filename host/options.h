@@ -20,13 +20,15 @@ struct TypeRequest {
 };
 
 struct Options {
-  std::string file;
+  std::string file;  // "-": standard input
   Format format = Format::Csv;
   bool listFields = false;
   std::vector<TypeRequest> types;
   int32_t firstRecord = 1;
   std::optional<int32_t> lastRecord;  // none: up to the last record
-  std::optional<std::string> output;  // none: standard output
+  std::optional<std::string> output;  // none (or "-" given): standard output
+  bool quiet = false;                 // no library messages, no warnings
+  bool raw = false;                   // typed values as received, not checked
 };
 
 enum class Action { Run, Help, Version, UsageError };
@@ -40,6 +42,8 @@ struct ParseResult {
 ParseResult parseOptions(std::span<const char *const> args);
 
 std::string usageText();  // the synopsis lines
+// The line after a usage error's message.
+constexpr const char *TRY_HELP = "Try 'wksimport --help'.";
 std::string helpText();   // the synopsis, every option and the type names
 
 } // namespace wksimport

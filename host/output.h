@@ -1,11 +1,15 @@
-// output.h - buffered output to standard output or to a file that replaces
-// its target only when the run finished.
+// output.h - buffered output, and the target it goes to: standard output or
+// a file that is replaced only when the run finished.
 #ifndef WKSIMPORT_OUTPUT_H
 #define WKSIMPORT_OUTPUT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input.h"
+#include "tempfile.h"
 
 namespace wksimport {
 
@@ -55,25 +59,38 @@ private:
   int error_ = 0;
 };
 
-// A temporary file beside the target, renamed onto it by commit(); removed
-// when it is destroyed uncommitted.
-class ReplacingFile {
+// Where the records go: standard output, a device or pipe written in place,
+// or a regular file that a temporary file beside it replaces only when the
+// run finished. A file that is replaced keeps its permission bits (and, for
+// root, its owner and group); a symbolic link is followed and stays; a file
+// that the user may not write is refused, as a plain write would be.
+class OutputTarget {
 public:
-  ReplacingFile() = default;
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile &) = delete;
-  ReplacingFile &operator=(const ReplacingFile &) = delete;
+  enum class Opened { Ok, IsTheInput, Failed };
 
-  // Creates the temporary file; false with errno set when it cannot.
-  bool create(const std::string &target);
+  OutputTarget() = default;
+  ~OutputTarget();  // an uncommitted temporary file is removed
+  OutputTarget(const OutputTarget &) = delete;
+  OutputTarget &operator=(const OutputTarget &) = delete;
+
+  // name: none for standard output. input: the worksheet's file, when it is
+  // a regular one; the output may not be that file under any of its names.
+  // Failed leaves a sentence in error.
+  Opened open(const std::optional<std::string> &name, std::optional<FileId> input,
+              std::string &error);
   int fd() const { return fd_; }
-  // Closes the temporary file and renames it onto the target.
+  // For messages: the name given, or "standard output".
+  const std::string &shownName() const { return shown_; }
+  // Makes what was written the target's content (for a file: synced, then
+  // renamed onto it). False with errno set.
   bool commit();
 
 private:
-  std::string target_;
-  std::string temp_;
+  std::string shown_;
+  std::string target_;  // the file that is replaced, links followed
   int fd_ = -1;
+  bool inPlace_ = false;
+  TempFile temp_;
 };
 
 } // namespace wksimport

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "encoding.h"
 #include "field_types.h"
+#include "input.h"
+#include "messages.h"
 #include "output.h"
 #include "qznv-wks.h"
 #include "writers.h"
@@ -22,45 +26,34 @@
 namespace wksimport {
 namespace {
 
-// What the library told us through its two callbacks.
-struct LibraryEvents {
-  int boxes = 0;
-  int16_t report = 0;
-};
-LibraryEvents events;
+// The host report that IMPORTOPEN makes when it fails: the message number.
+int16_t openReport = 0;
+extern "C" void takeHostReport(int16_t message, const char *) { openReport = message; }
 
-extern "C" {
-// A message box: "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error".
-static void showMessageBox(const char *caption, const char *text) {
-  std::string_view t = text ? text : "";
-  while (!t.empty() && (t.front() == '\n' || t.front() == '\r')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
-  std::string line = caption ? caption : "QZNV-WKS";
-  line += ": ";
-  line += t;
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
-  ++events.boxes;
-}
-
-static void takeHostReport(int16_t message, const char *) { events.report = message; }
-}
-
-void complain(const std::string &sentence) {
-  std::string line = "wksimport: " + sentence + "\n";
-  std::fputs(line.c_str(), stderr);
-}
-
-std::string openFailure(int16_t message, const std::string &file) {
-  switch (message) {
-  case QZ_MSG_CANNOT_OPEN:
-    return "cannot import " + file + ": it is not a WKS or WK1 worksheet, or it cannot be read.";
-  case QZ_MSG_NO_DATABASE:
-    return "cannot import " + file + ": it has no range named \"Database\".";
-  default:
-    return "cannot import " + file + " (report " + std::to_string(message) + ").";
+// The open import of the library, closed when it goes out of scope (also
+// when the run ends early or runs out of memory).
+class OpenImport {
+public:
+  OpenImport() = default;
+  ~OpenImport() {
+    if (open_) IMPORTCLOSE();
   }
-}
+  OpenImport(const OpenImport &) = delete;
+  OpenImport &operator=(const OpenImport &) = delete;
+  // The record count; false when the library refused the file, with its
+  // host report in report.
+  bool open(const std::string &path, int16_t &count, int16_t &report) {
+    openReport = 0;
+    platformSetHostReport(takeHostReport);
+    count = IMPORTOPEN(path.c_str(), 0, 0);
+    report = openReport;
+    open_ = report == 0;
+    return open_;
+  }
+
+private:
+  bool open_ = false;
+};
 
 // The field names from the block that GETIMPORTFIELDS returns, which the
 // host owns: read through GlobalLock, then released.
@@ -236,12 +229,38 @@ void renderJson(const FieldType &type, const TypedValue &v, std::string &out) {
   out += '}';
 }
 
+// Whether a date that the host received can be a date: a month 1 to 12 and
+// a day 1 to 31, a time of day 0:00 to 23:59, each also unspecified. The
+// library checks no value against the calendar; text such as 1/44/1994
+// gives day 44.
+bool inCalendar(const TypedValue &v) {
+  constexpr uint8_t UNSPECIFIED_BYTE = 0xFE;
+  const HOSTDATE &d = v.date;
+  if ((v.written & PART_MONTH) && d.month != UNSPECIFIED_BYTE && (d.month < 1 || d.month > 12))
+    return false;
+  if ((v.written & PART_DAY) && d.day != UNSPECIFIED_BYTE && (d.day < 1 || d.day > 31))
+    return false;
+  if ((v.written & PART_MINUTES) && d.minutes != UNSPECIFIED && (d.minutes < 0 || d.minutes >= 1440))
+    return false;
+  return true;
+}
+
+// Whether a text is a time of day, its first number followed by a colon:
+// as a date and time, 8:15 would give month 8 and day 15.
+bool isTimeOfDay(std::string_view text) {
+  size_t k = text.find_first_of("0123456789");
+  if (k == std::string_view::npos) return false;
+  k = text.find_first_not_of("0123456789", k);
+  return k != std::string_view::npos && text[k] == ':';
+}
+
 // Reads the selected records and hands them to the writer.
 class RecordReader {
 public:
+  // raw: typed values as received, none checked.
   RecordReader(const std::vector<const FieldType *> &types, RecordWriter &writer,
-               Utf8Converter &ansi)
-      : types_(types), writer_(writer), ansi_(ansi) {
+               Utf8Converter &ansi, bool raw)
+      : types_(types), writer_(writer), ansi_(ansi), raw_(raw) {
     // A byte is marked when the text cannot go out as it stands: it is not
     // ASCII (it needs converting to UTF-8) or the format escapes it.
     // The NUL is marked as well: it ends the text (see plainValue).
@@ -249,6 +268,9 @@ public:
     for (unsigned c = 1; c < 256; ++c)
       marked_[c] = c >= 0x80 || writer_.escapes(static_cast<unsigned char>(c));
   }
+
+  // Typed values that were no date and were written as absent.
+  long notDates() const { return notDates_; }
 
   void read(int32_t first, int32_t last) {
     bool pastEnd = false;
@@ -279,10 +301,25 @@ private:
 
   void writeTyped(int16_t field, const FieldType &type) {
     TypedValue v = type.reader == Reader::Date ? readDate(field, type) : readInteger(field, type);
+    if (!raw_ && type.reader == Reader::Date && v.read && !isDate(field, type, v)) {
+      ++notDates_;
+      writeAbsent(&type);
+      return;
+    }
     scratch_.clear();
     if (writer_.takesJson()) renderJson(type, v, scratch_);
     else renderText(type, v, scratch_);
     writer_.value(scratch_, writer_.takesJson());
+  }
+
+  // A date and time whose minutes were not written came from a text of two
+  // or three numbers; the text tells whether they were a time of day.
+  bool isDate(int16_t field, const FieldType &type, const TypedValue &v) {
+    if (!inCalendar(v)) return false;
+    if (type.code != FT_DATETIME || (v.written & PART_MINUTES)) return true;
+    GETIMPORTSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
+    text_.back() = '\0';
+    return !isTimeOfDay(text_.data());
   }
 
   void writeAbsent(const FieldType *type) {
@@ -293,6 +330,8 @@ private:
   const std::vector<const FieldType *> &types_;
   RecordWriter &writer_;
   Utf8Converter &ansi_;
+  bool raw_;
+  long notDates_ = 0;
   // The longest text the library builds is 499 bytes and its NUL.
   std::array<char, 512> text_{};
   std::array<bool, 256> marked_{};
@@ -302,53 +341,58 @@ private:
 } // namespace
 
 ExitStatus runImport(const Options &options) {
+  receiveLibraryMessages(options.quiet);
+
   Utf8Converter cp437("CP437");
   Utf8Converter ansi("WINDOWS-1252");
   if (!cp437.ok() || !ansi.ok()) {
-    complain("cannot convert text to UTF-8: iconv knows no CP437 or WINDOWS-1252.");
+    if (cp437.outOfMemory() || ansi.outOfMemory()) throw std::bad_alloc();
+    complain("cannot convert text to UTF-8: iconv knows no CP437 or WINDOWS-1252");
     return STATUS_NOT_IMPORTED;
   }
 
-  events = {};
-  platformSetMessageSink(showMessageBox);
-  platformSetHostReport(takeHostReport);
-
-  const std::string &file = options.file;
-  int16_t count = IMPORTOPEN(file.c_str(), 0, 0);
-  if (events.report != 0) {
-    complain(openFailure(events.report, file));
+  // The output is made ready before the worksheet is read, so that a run
+  // that cannot write reads nothing.
+  Input input(options.file);
+  OutputTarget target;
+  std::string error;
+  switch (target.open(options.output, input.id(), error)) {
+  case OutputTarget::Opened::Ok: break;
+  case OutputTarget::Opened::IsTheInput: complain(error); return STATUS_USAGE;
+  case OutputTarget::Opened::Failed: complain(error); return STATUS_NOT_IMPORTED;
+  }
+  if (!input.load(error)) {
+    complain(error);
     return STATUS_NOT_IMPORTED;
   }
 
+  const std::string &file = input.shownName();
+  OpenImport import;
+  int16_t count = 0, report = 0;
+  if (!import.open(input.path(), count, report)) {
+    complain(report == QZ_MSG_NO_DATABASE
+                 ? "cannot import " + file + ": it has no range named \"Database\""
+                 : "cannot import " + file + ": " + input.whyNotOpened());
+    return STATUS_NOT_IMPORTED;
+  }
+
+  // The field list block is the one allocation of the library: without it
+  // the run has no memory to go on.
   std::vector<std::string> names;
-  if (!readFieldNames(cp437, names)) {
-    IMPORTCLOSE();
-    complain("cannot import " + file + ": its field list cannot be read.");
-    return STATUS_NOT_IMPORTED;
-  }
-
+  if (!readFieldNames(cp437, names)) throw std::bad_alloc();
   std::vector<const FieldType *> types(names.size(), nullptr);
   for (const TypeRequest &request : options.types) {
     auto k = findField(names, request.field);
     if (!k) {
-      IMPORTCLOSE();
-      complain(file + " has no field '" + request.field + "' (see --fields)");
-      std::fputs(usageText().c_str(), stderr);
+      complainUsage(file + " has no field '" + request.field + "' (see --fields)");
       return STATUS_USAGE;
     }
     types[*k] = &fieldType(request.code);
   }
 
-  ReplacingFile target;
-  if (options.output && !target.create(*options.output)) {
-    int err = errno;
-    IMPORTCLOSE();
-    complain("cannot write " + *options.output + ": " + std::strerror(err) + ".");
-    return STATUS_NOT_IMPORTED;
-  }
-  Output out(options.output ? target.fd() : STDOUT_FILENO);
+  Output out(target.fd());
   auto writer = makeWriter(options.format, out);
-
+  long notDates = 0;
   if (options.listFields) {
     static const std::vector<std::string> COLUMNS{"index", "name"};
     writer->begin(COLUMNS);
@@ -362,21 +406,27 @@ ExitStatus runImport(const Options &options) {
     writer->begin(names);
     int32_t last = count;
     if (options.lastRecord && *options.lastRecord < last) last = *options.lastRecord;
-    RecordReader(types, *writer, ansi).read(options.firstRecord, last);
+    RecordReader records(types, *writer, ansi, options.raw);
+    records.read(options.firstRecord, last);
+    notDates = records.notDates();
   }
   writer->end();
-  IMPORTCLOSE();
+  endRepeatedMessages();
 
-  const std::string where = options.output ? *options.output : "standard output";
   if (!out.flush()) {
-    complain("cannot write " + where + ": " + std::strerror(out.error()) + ".");
+    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
     return STATUS_NOT_IMPORTED;
   }
-  if (options.output && !target.commit()) {
-    complain("cannot write " + where + ": " + std::strerror(errno) + ".");
+  if (!target.commit()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
     return STATUS_NOT_IMPORTED;
   }
-  return events.boxes > 0 ? STATUS_READ_ERRORS : STATUS_OK;
+  if (notDates > 0)
+    warn(std::to_string(notDates) +
+         (notDates == 1 ? " typed value was no date and is written empty"
+                        : " typed values were no dates and are written empty") +
+         " (--raw writes them as read)");
+  return libraryMessageCount() > 0 ? STATUS_READ_ERRORS : STATUS_OK;
 }
 
 } // namespace wksimport

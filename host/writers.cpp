@@ -50,14 +50,6 @@ long copyPlain(char *d, const char *text, const std::array<bool, 256> &marked) {
   }
 }
 
-// A value holding a comma, a double quote, CR or LF; one pass over it
-// (find_first_of would search the four characters for every byte).
-bool needsQuotes(std::string_view text) {
-  for (char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
-}
-
 // The separated formats: a separator between the values of a row, a row
 // per line. Plain values are copied straight into the output buffer.
 class SeparatedWriter : public RecordWriter {
@@ -103,12 +95,25 @@ private:
 class CsvWriter final : public SeparatedWriter {
 public:
   explicit CsvWriter(Output &out) : SeparatedWriter(out, ',') {}
-  bool escapes(unsigned char c) const override {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
+  bool escapes(unsigned char c) const override { return QUOTED[c]; }
   void endRecord() override { out_.write("\r\n"); }
 
 private:
+  // The bytes that make a value quoted: comma, double quote, CR, LF.
+  static constexpr std::array<bool, 256> QUOTED = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) t[c] = true;
+    return t;
+  }();
+
+  // One table look per byte (find_first_of would search the four
+  // characters for every byte).
+  static bool needsQuotes(std::string_view text) {
+    for (char c : text)
+      if (QUOTED[static_cast<unsigned char>(c)]) return true;
+    return false;
+  }
+
   void writeEscaped(std::string_view text) override {
     if (!needsQuotes(text)) {
       out_.write(text);

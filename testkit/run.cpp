@@ -24,6 +24,10 @@ std::string tempDir(const std::string &prefix) {
 }
 
 Result program(const std::string &path, const std::vector<std::string> &args) {
+  return program(path, args, Setup{});
+}
+
+Result program(const std::string &path, const std::vector<std::string> &args, const Setup &setup) {
   const std::string dir = tempDir("qznv-run-");
   const std::string outPath = dir + "/out", errPath = dir + "/err";
   pid_t pid = fork();
@@ -32,6 +36,12 @@ Result program(const std::string &path, const std::vector<std::string> &args) {
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    if (!setup.input.empty()) {
+      int in = open(setup.input.c_str(), O_RDONLY);
+      if (in < 0) _exit(126);
+      dup2(in, 0);
+    }
+    for (const std::string &e : setup.env) putenv(const_cast<char *>(e.c_str()));
     std::vector<char *> argv{const_cast<char *>(path.c_str())};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

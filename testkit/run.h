@@ -17,6 +17,13 @@ struct Result {
 // Runs program (a path, or a name looked up on PATH) with args.
 Result program(const std::string &path, const std::vector<std::string> &args);
 
+// What a child gets beyond its arguments.
+struct Setup {
+  std::string input;             // a file for standard input; empty: the caller's
+  std::vector<std::string> env;  // NAME=VALUE, set in the child's environment
+};
+Result program(const std::string &path, const std::vector<std::string> &args, const Setup &setup);
+
 // The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 

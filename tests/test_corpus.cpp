@@ -159,20 +159,25 @@ std::vector<std::string> allWorksheets() {
 }
 
 const std::string REFUSED = "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                            "wksimport: cannot import {}: it is not a WKS or WK1 worksheet, "
-                            "or it cannot be read.\n";
-const std::string NO_DATABASE = "wksimport: cannot import {}: it has no range named \"Database\".\n";
+                            "wksimport: cannot import {}: it is a {} file, not WKS or WK1\n";
+const std::string NO_DATABASE = "wksimport: cannot import {}: it has no range named \"Database\"\n";
 
-std::string withPath(std::string text, const std::string &path) {
-  return text.replace(text.find("{}"), 2, path);
+std::string withPath(std::string text, const std::string &path, const std::string &writer = "") {
+  text.replace(text.find("{}"), 2, path);
+  if (size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, writer);
+  return text;
 }
 
-// The files that are not Lotus WKS or WK1 worksheets; every other one
-// without a range named "Database" is refused for that.
-bool notLotus(const std::string &file) {
-  return file == "public/opf-KSBASE.WQ1" || file == "sheetjs/sjs-book.wk3" ||
-         file == "public/sjstf-crlfw4_3.wks";
+// The files that are not Lotus WKS or WK1 worksheets, by the program whose
+// file each is; every other one without a range named "Database" is refused
+// for that.
+std::string writerOf(const std::string &file) {
+  if (file == "public/opf-KSBASE.WQ1") return "Quattro Pro";
+  if (file == "sheetjs/sjs-book.wk3") return "1-2-3 Release 3";
+  if (file == "public/sjstf-crlfw4_3.wks") return "Works";
+  return "";
 }
+bool notLotus(const std::string &file) { return !writerOf(file).empty(); }
 
 // The corpus lies beside the project; a copy of the project elsewhere has none.
 #define SKIP_WITHOUT_CORPUS()                                                              \
@@ -193,7 +198,8 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
     } else {
       EXPECT_EQ(r.status, 1) << file;
       EXPECT_EQ(r.out, "") << file;
-      EXPECT_EQ(r.err, withPath(notLotus(file) ? REFUSED : NO_DATABASE, path)) << file;
+      EXPECT_EQ(r.err, withPath(notLotus(file) ? REFUSED : NO_DATABASE, path, writerOf(file)))
+          << file;
     }
   }
 }

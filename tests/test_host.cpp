@@ -10,15 +10,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "testkit/run.h"
-
+#include "qznv-wks.h"
 #include "testkit/builder.h"
+#include "testkit/capture.h"
+#include "testkit/run.h"
 
 namespace {
 
@@ -50,8 +52,45 @@ std::vector<std::string> lines(const std::string &text, const std::string &end =
 
 const std::string EXAMPLE = QZNV_SOURCE_DIR "/examples/appointments.wk1";
 
-constexpr const char *NOT_A_WORKSHEET =
-    "it is not a WKS or WK1 worksheet, or it cannot be read.\n";
+// The message boxes that a text import of file raises, in order, as lines
+// "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error": the exports called
+// in-process in the order that wksimport calls them.
+std::vector<std::string> boxLinesOfTextImport(const std::string &file) {
+  Capture capture;
+  const int16_t records = IMPORTOPEN(file.c_str(), 0, 0);
+  int16_t fields = 0;
+  if (uint16_t block = GETIMPORTFIELDS()) {
+    std::memcpy(&fields, GlobalLock(block), sizeof fields);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  char text[512];
+  for (int16_t n = 1; n <= records && SETIMPORTRECORD(n) != -1; ++n)
+    for (int16_t k = 0; k < fields; ++k) GETIMPORTSTRING(k, text, sizeof text);
+  IMPORTCLOSE();
+  std::vector<std::string> lines;
+  for (size_t k = 0; k < capture.boxes.size(); ++k) {
+    const std::string &box = capture.boxes[k];
+    lines.push_back(capture.captions[k] + ": " + box.substr(1, box.size() - 2));
+  }
+  return lines;
+}
+
+// Standard error as it should read for those boxes: each run of one line
+// shown once, and when it came more than once, once more with its count.
+std::string collapsed(const std::vector<std::string> &boxes) {
+  std::string err;
+  for (size_t k = 0; k < boxes.size();) {
+    size_t end = k;
+    while (end < boxes.size() && boxes[end] == boxes[k]) ++end;
+    err += boxes[k] + "\n";
+    if (const size_t again = end - k - 1; again > 0)
+      err += boxes[k] + " (repeated " + std::to_string(again) + (again == 1 ? " time)\n" : " times)\n");
+    k = end;
+  }
+  return err;
+}
+
 
 } // namespace
 
@@ -179,8 +218,8 @@ TEST(HostTypes, RendersWhatTheHostReceived) {
       {'L', "'7/4", 0, wkb::FMT_GENERAL, "day-month", "--04-07", "{\"month\":4,\"day\":7}"},
       {'L', "'7/4", 0, wkb::FMT_GENERAL, "date-mdy", "*-07-04",
        "{\"year\":-2,\"month\":7,\"day\":4}"},
-      {'L', "'12/25/93", 0, wkb::FMT_GENERAL, "date-dmy", "93-25-12",
-       "{\"year\":93,\"month\":25,\"day\":12}"},
+      {'L', "'25/12/93", 0, wkb::FMT_GENERAL, "date-dmy", "93-12-25",
+       "{\"year\":93,\"month\":12,\"day\":25}"},
       {'L', "'*/15/1994", 0, wkb::FMT_GENERAL, "date-mdy", "1994-*-15",
        "{\"year\":1994,\"month\":254,\"day\":15}"},
       {'L', "'3/17/1994 14 30", 0, wkb::FMT_GENERAL, "datetime", "1994-03-17 14:30",
@@ -316,36 +355,54 @@ TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
   rmdir(dir.c_str());
 }
 
+// The library's own line, then the cause as the host finds it: the
+// system's reason or what the first record shows.
 TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
   wkb::TempFile quattro(wkb::Sheet().bof(0x5120).eof().bytes);
+  wkb::Sheet release3;
+  release3.recordWithLength(0, 26, {0x00, 0x10, 0x04, 0x00}).raw(wkb::Bytes(22, 0)).eof();
+  wkb::TempFile lotus3(release3.bytes);
+  wkb::TempFile works(wkb::Sheet().record(0xFF, {0x04, 0x04}).eof().bytes);
+  wkb::TempFile otherVersion(wkb::Sheet().bof(0x0405).eof().bytes);
   wkb::TempFile noRange(wkb::Sheet().bof().label(0, 0, "'x").eof().bytes);
   wkb::TempFile onlyEnd(wkb::Sheet().eof().bytes);
   wkb::TempFile shortFirst(wkb::Bytes{0, 0, 2});
+  wkb::TempFile onlyBof(wkb::Sheet().bof().bytes);
+  wkb::TempFile empty(wkb::Bytes{});
   const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
+  const std::string folder = QZNV_SOURCE_DIR "/examples";
+  const std::string NOT_WKS = "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n";
+  const std::string READ_ERROR = "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n";
   struct Case {
     std::string file;
-    std::string err;
+    std::string library;  // the library's line, if any
+    std::string cause;
   } cases[] = {
-      {quattro.path(), "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                       "wksimport: cannot import " + std::string(quattro.path()) + ": " +
-                       NOT_A_WORKSHEET},
-      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n"
-                "wksimport: cannot import " + missing + ": " + NOT_A_WORKSHEET},
-      {shortFirst.path(), "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n"
-                          "wksimport: cannot import " + std::string(shortFirst.path()) + ": " +
-                          NOT_A_WORKSHEET},
-      {onlyEnd.path(), "wksimport: cannot import " + std::string(onlyEnd.path()) + ": " +
-                       NOT_A_WORKSHEET},
-      {noRange.path(), "wksimport: cannot import " + std::string(noRange.path()) +
-                       ": it has no range named \"Database\".\n"},
+      {quattro.path(), NOT_WKS, "it is a Quattro Pro file, not WKS or WK1"},
+      {lotus3.path(), NOT_WKS, "it is a 1-2-3 Release 3 file, not WKS or WK1"},
+      {works.path(), NOT_WKS, "it is a Works file, not WKS or WK1"},
+      {otherVersion.path(), NOT_WKS, "it is not a WKS or WK1 worksheet"},
+      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n",
+       "No such file or directory"},
+      {folder, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n", "it is a directory"},
+      {empty.path(), READ_ERROR, "it is empty"},
+      {shortFirst.path(), READ_ERROR, "it is too short to be a worksheet"},
+      {onlyBof.path(), READ_ERROR, "it is cut short after its first record"},
+      {onlyEnd.path(), "", "it is not a WKS or WK1 worksheet: it begins with an end-of-file record"},
+      {noRange.path(), "", "it has no range named \"Database\""},
   };
   for (const Case &c : cases) {
     for (const char *option : {"--format=json", "--fields"}) {
       Result r = wksimport({option, c.file});
       EXPECT_EQ(r.status, 1) << c.file;
       EXPECT_EQ(r.out, "") << c.file;
-      EXPECT_EQ(r.err, c.err) << c.file;
+      EXPECT_EQ(r.err, c.library + "wksimport: cannot import " + c.file + ": " + c.cause + "\n")
+          << c.file;
     }
+    // Quiet: no library line; the cause stays.
+    Result quiet = wksimport({"--quiet", c.file});
+    EXPECT_EQ(quiet.status, 1) << c.file;
+    EXPECT_EQ(quiet.err, "wksimport: cannot import " + c.file + ": " + c.cause + "\n") << c.file;
   }
 }
 
@@ -364,10 +421,11 @@ TEST(HostErrors, ReadingErrorsGiveStatusThree) {
   EXPECT_EQ(out[0], "Name");
   EXPECT_EQ(out[1], "one");
   EXPECT_EQ(out[2], "two");
-  auto err = lines(r.err);
-  ASSERT_FALSE(err.empty());
-  for (const std::string &line : err)
-    EXPECT_EQ(line, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error");
+  const std::vector<std::string> boxes = boxLinesOfTextImport(f.path());
+  ASSERT_FALSE(boxes.empty());
+  for (const std::string &box : boxes)
+    EXPECT_EQ(box, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error");
+  EXPECT_EQ(r.err, collapsed(boxes));
 
   // With -o the import finished, so the file is written.
   const std::string dir = tempDir();
@@ -378,7 +436,8 @@ TEST(HostErrors, ReadingErrorsGiveStatusThree) {
   rmdir(dir.c_str());
 }
 
-TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
+// The message, then one line that points to --help.
+TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -404,6 +463,10 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
       {{"--records=a-b", EXAMPLE},
        "bad record range 'a-b' (use FROM or FROM-TO, counting from 1)"},
       {{"-o", EXAMPLE}, "no worksheet file given"},
+      {{"--output=", EXAMPLE}, "option '--output' needs a file"},
+      {{"--quiet=yes", EXAMPLE}, "option '--quiet' takes no value"},
+      {{"-hx", EXAMPLE}, "unknown option '-hx'"},
+      {{"--form", "csv", EXAMPLE}, "unknown option '--form'"},
       {{"--type", "Nope=year", EXAMPLE},
        EXAMPLE + " has no field 'Nope' (see --fields)"},
       {{"--type", "9=year", EXAMPLE}, EXAMPLE + " has no field '9' (see --fields)"},
@@ -412,10 +475,7 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndTheUsage) {
     Result r = wksimport(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
-    auto err = lines(r.err);
-    ASSERT_GE(err.size(), 2u) << c.message;
-    EXPECT_EQ(err[0], "wksimport: " + c.message);
-    EXPECT_EQ(err[1].rfind("usage: wksimport", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "wksimport: " + c.message + "\nTry 'wksimport --help'.\n");
   }
 }
 
@@ -433,4 +493,148 @@ TEST(HostUsage, HelpNamesEveryTypeAndVersionPrintsTheVersion) {
   Result version = wksimport({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "wksimport 1.0.0\n");
+}
+
+// A message that comes again and again is shown once, then once more with
+// its count; another message in between starts a new run. With --quiet
+// nothing is shown and the status still tells.
+TEST(HostMessages, ARepeatedMessageIsShownOnceAndCounted) {
+  // Records below a record cut short: every read of them fails.
+  wkb::Sheet cut;
+  cut.bof().range("Database", 0, 0, 2, 30);
+  cut.label(0, 0, "'A").label(1, 0, "'B").label(2, 0, "'C").label(0, 1, "'one");
+  cut.recordWithLength(15, 40, {0xFF, 1, 0, 1, 0, '\'', 't'});
+  wkb::TempFile cutShort(cut.bytes);
+  // Cells out of order, then a record cut short: two messages in turn.
+  wkb::Sheet mixed;
+  mixed.bof().range("Database", 0, 0, 1, 6);
+  mixed.label(0, 0, "'A").label(1, 0, "'B").label(1, 2, "'late").label(0, 1, "'early");
+  mixed.label(0, 3, "'x").recordWithLength(15, 40, {0xFF, 1, 0, 3, 0, '\'', 't'});
+  wkb::TempFile outOfOrder(mixed.bytes);
+
+  std::vector<std::string> files{cutShort.path(), outOfOrder.path()};
+  // The case that showed it: the start of a real table, cut at 12000 bytes.
+  const std::string ksbase = QZNV_CORPUS_DIR "/database/ksbase-database.wk1";
+  const std::string dir = tempDir();
+  const std::string cutKsbase = dir + "/ksbase-12000.wk1";
+  wkb::Bytes real = wkb::readFile(ksbase);
+  if (real.size() > 12000) {
+    real.resize(12000);
+    ASSERT_TRUE(wkb::writeFile(cutKsbase, real));
+    files.push_back(cutKsbase);
+  }
+  for (const std::string &file : files) {
+    const std::vector<std::string> boxes = boxLinesOfTextImport(file);
+    ASSERT_GE(boxes.size(), 3u) << file;
+    Result r = wksimport({file});
+    EXPECT_EQ(r.status, 3) << file;
+    EXPECT_EQ(r.err, collapsed(boxes)) << file;
+    EXPECT_LT(lines(r.err).size(), boxes.size()) << file;
+    Result quiet = wksimport({"--quiet", file});
+    EXPECT_EQ(quiet.status, 3) << file;
+    EXPECT_EQ(quiet.err, "") << file;
+    EXPECT_EQ(quiet.out, r.out) << file;
+  }
+  // The two messages of the second sheet both appear, in turn.
+  const std::string mixedErr = wksimport({outOfOrder.path()}).err;
+  EXPECT_NE(mixedErr.find("WKSNEXTC: Lotus Worksheet Unsorted"), std::string::npos) << mixedErr;
+  EXPECT_NE(mixedErr.find("WKSNEXTR: Read Error"), std::string::npos) << mixedErr;
+  std::remove(cutKsbase.c_str());
+  rmdir(dir.c_str());
+}
+
+// A typed date that cannot be one (a month outside 1 to 12, a day outside
+// 1 to 31, a time of day outside the day, or a time of day read as a date
+// and time) is written empty, JSON null, and counted in one warning at the
+// end; --raw writes it as received; --quiet drops the warning.
+TEST(HostTypes, DatesOutsideTheCalendarAreWrittenEmpty) {
+  struct Case {
+    const char *label;
+    const char *type;
+    const char *raw;      // text as received
+    const char *rawJson;  // JSON as received
+    bool isDate;
+  } cases[] = {
+      {"'1/44/1994", "date-mdy", "1994-01-44", "{\"year\":1994,\"month\":1,\"day\":44}", false},
+      {"'174/75", "date-mdy", "*-174-75", "{\"year\":-2,\"month\":174,\"day\":75}", false},
+      {"'0/5/1994", "date-mdy", "1994-00-05", "{\"year\":1994,\"month\":0,\"day\":5}", false},
+      {"'5/0/1994", "date-mdy", "1994-05-00", "{\"year\":1994,\"month\":5,\"day\":0}", false},
+      {"'13/31", "day-month", "--31-13", "{\"month\":31,\"day\":13}", false},
+      {"'3/17/1994 25 30", "datetime", "1994-03-17 25:30",
+       "{\"year\":1994,\"month\":3,\"day\":17,\"minutes\":1530}", false},
+      {"'8:15", "datetime", "*-08-15", "{\"year\":-2,\"month\":8,\"day\":15}", false},
+      // Dates, also with parts unspecified, and the calendar's edges.
+      {"'*/15/1994", "date-mdy", "1994-*-15", "{\"year\":1994,\"month\":254,\"day\":15}", true},
+      {"'12/31/1994", "date-mdy", "1994-12-31", "{\"year\":1994,\"month\":12,\"day\":31}", true},
+      {"'1/1/1994 23 59", "datetime", "1994-01-01 23:59",
+       "{\"year\":1994,\"month\":1,\"day\":1,\"minutes\":1439}", true},
+      {"'7/4", "datetime", "*-07-04", "{\"year\":-2,\"month\":7,\"day\":4}", true},
+      {"'12/1994", "month-year", "1994-12", "{\"year\":1994,\"month\":12}", true},
+  };
+  const auto count = static_cast<int16_t>(std::size(cases));
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, count - 1, 1);
+  for (int16_t c = 0; c < count; ++c) s.label(c, 0, "'c" + std::to_string(c));
+  for (int16_t c = 0; c < count; ++c) s.label(c, 1, cases[c].label);
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  std::vector<std::string> args;
+  int notDates = 0;
+  for (int16_t c = 0; c < count; ++c) {
+    args.insert(args.end(), {"-t", std::to_string(c) + "=" + cases[c].type});
+    notDates += !cases[c].isDate;
+  }
+  args.push_back(f.path());
+  auto with = [&](std::vector<std::string> front) {
+    front.insert(front.end(), args.begin(), args.end());
+    return wksimport(front);
+  };
+  const std::string warning = "wksimport: " + std::to_string(notDates) +
+                              " typed values were no dates and are written empty (--raw writes "
+                              "them as read)\n";
+
+  Result csv = with({"-f", "tsv"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.err, warning);
+  Result raw = with({"-f", "tsv", "--raw"});
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.err, "");
+  Result json = with({"-f", "jsonl"});
+  Result rawJson = with({"-f", "jsonl", "--raw"});
+  EXPECT_EQ(json.err, warning);
+  Result quiet = with({"-f", "jsonl", "--quiet"});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, json.out);
+
+  std::string text, rawText, object = "{", rawObject = "{";
+  for (int16_t c = 0; c < count; ++c) {
+    const char *sep = c ? "\t" : "";
+    const std::string key = std::string(c ? ",\"c" : "\"c") + std::to_string(c) + "\":";
+    text += sep + std::string(cases[c].isDate ? cases[c].raw : "");
+    rawText += sep + std::string(cases[c].raw);
+    object += key + (cases[c].isDate ? cases[c].rawJson : "null");
+    rawObject += key + cases[c].rawJson;
+  }
+  EXPECT_EQ(lines(csv.out).at(1), text);
+  EXPECT_EQ(lines(raw.out).at(1), rawText);
+  EXPECT_EQ(json.out, object + "}\n");
+  EXPECT_EQ(rawJson.out, rawObject + "}\n");
+
+  // One value: the warning says so in the singular.
+  Result one = wksimport({"-t", "0=date-mdy", "--records", "1", f.path()});
+  EXPECT_EQ(one.err, "wksimport: 1 typed value was no date and is written empty (--raw writes "
+                     "them as read)\n");
+}
+
+// --help and --version fail when their text cannot be written.
+TEST(HostUsage, HelpAndVersionFailWhenTheyCannotBeWritten) {
+  for (const char *option : {"--help", "--version"}) {
+    for (const char *redirect : {"> /dev/full", ">&-"}) {
+      Result r = run::program(
+          "sh", {"-c", std::string("exec \"$0\" ") + option + " " + redirect, QZNV_WKSIMPORT});
+      EXPECT_EQ(r.status, 1) << option << " " << redirect;
+      EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+      EXPECT_EQ(r.err.rfind("wksimport: cannot write standard output: ", 0), 0u) << r.err;
+    }
+  }
 }
