@@ -1,8 +1,10 @@
 #!/bin/sh
 # compare.sh - times whole processes on the benchmark worksheet (8192 records
-# by 20 fields): wksimport, the independent readers a user would pick instead
-# (wks2csv from libwps-tools, ssconvert from gnumeric) and cat as the floor.
-# Prints the median of several runs of each, and the ratios.
+# by 20 fields): wksimport, the plain one-pass converter (bench/onepass.cpp:
+# one read, one walk over the records, one write, the same text), the
+# independent readers a user would pick instead (wks2csv from libwps-tools,
+# ssconvert from gnumeric) and cat as the floor. Prints the median of several
+# runs of each, and the ratios.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: the build folder of the tree)
 #
@@ -24,6 +26,10 @@ find_program() { # the first of the given paths that is executable
 }
 wksimport=$(find_program "$build/wksimport" "$build/host/wksimport") || {
   echo "compare.sh: no wksimport in $build (cmake --build $build --target wksimport)" >&2
+  exit 1
+}
+onepass=$(find_program "$build/bench/onepass") || {
+  echo "compare.sh: no onepass in $build (cmake --build $build --target onepass)" >&2
   exit 1
 }
 maker=$(find_program "$build/bench/make_bench_sheet") || {
@@ -69,6 +75,11 @@ trap 'rm -rf "$work"' EXIT INT TERM
 sheet=$work/bench.wk1
 "$maker" "$sheet" >/dev/null
 "$wksimport" "$sheet" -o "$work/check.csv" # it must import cleanly before it is timed
+"$onepass" "$sheet" >"$work/onepass.csv"
+cmp -s "$work/check.csv" "$work/onepass.csv" || {
+  echo "compare.sh: the one-pass converter's output differs from wksimport's" >&2
+  exit 1
+}
 size=$(wc -c <"$sheet")
 cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
 
@@ -100,6 +111,7 @@ median() {
 echo "worksheet: 8192 records x 20 fields, $size bytes; $cores cores; timer: $([ $have_hyperfine = yes ] && echo hyperfine || echo shell loop)"
 t_cat=$(median cat 51 cat "$sheet")
 t_wks=$(median wksimport 51 "$wksimport" "$sheet" -o /dev/null)
+t_one=$(median onepass 51 "$onepass" "$sheet")
 t_wps=; t_gnm=
 [ $have_wks2csv = yes ] && t_wps=$(median wks2csv 5 wks2csv "$sheet" || true)
 [ $have_ssconvert = yes ] && t_gnm=$(median ssconvert 5 ssconvert --export-type=Gnumeric_stf:stf_csv "$sheet" "$work/ssconvert.csv" || true)
@@ -111,6 +123,7 @@ echo
 echo "median wall time of the whole process:"
 printf '  %-36s %s\n' "cat FILE > /dev/null" "$(ms "$t_cat")"
 printf '  %-36s %s\n' "wksimport FILE -o /dev/null" "$(ms "$t_wks")"
+printf '  %-36s %s\n' "onepass FILE > /dev/null" "$(ms "$t_one")"
 if [ -n "$t_wps" ]; then printf '  %-36s %s\n' "wks2csv FILE > /dev/null" "$(ms "$t_wps")"
 else echo "  wks2csv: not available (libwps-tools)"; fi
 if [ -n "$t_gnm" ]; then printf '  %-36s %s\n' "ssconvert FILE out.csv" "$(ms "$t_gnm")"
@@ -125,4 +138,5 @@ done
 [ -n "$t_wps" ] && echo "  wksimport : wks2csv   = 1 : $(ratio "$t_wps" "$t_wks")"
 [ -n "$t_gnm" ] && echo "  wksimport : ssconvert = 1 : $(ratio "$t_gnm" "$t_wks")"
 [ -n "$fastest" ] && echo "  wksimport : fastest independent reader = 1 : $(ratio "$fastest" "$t_wks")  (target: at least 1 : 50)"
-echo "  wksimport : cat       = $(ratio "$t_wks" "$t_cat") : 1  (target: at most 10 : 1)"
+echo "  wksimport : one-pass  = $(ratio "$t_wks" "$t_one") : 1  (target: at most 2 : 1)"
+echo "  wksimport : cat       = $(ratio "$t_wks" "$t_cat") : 1  (target: at most 7 : 1)"

@@ -28,8 +28,9 @@ QZ_EXPORT int16_t SETIMPORTRECORD(int16_t n) {
   s.recordSelected = true;
   if (row == s.currentRow) return row; // already selected: nothing is read
   s.currentRow = row;
-  // The text is not used: the read moves the reader forward to the row, so
-  // that the field reads that follow go on without a rewind.
+  // The text is not used by the host: the read moves the reader forward to
+  // the row, so that the field reads that follow go on without a rewind.
+  // It stays in cellText, as every read leaves its text there.
   return importScanText(s.rangeFirstCol, row, nullptr);
 }
 

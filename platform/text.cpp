@@ -72,33 +72,38 @@ int digitCount32(uint32_t v) {
 
 } // namespace
 
-int decimalDigits(char *text, uint64_t v, int minDigits) {
-  int digits = 0; // beyond those of the 32-bit part
-  for (uint64_t t = v; t > UINT32_MAX; t /= 10u) ++digits;
-  uint64_t low = v;
-  for (int k = 0; k < digits; ++k) low /= 10u;
-  digits += digitCount32(static_cast<uint32_t>(low));
-  if (digits < minDigits) digits = minDigits;
-  text[digits] = 0;
-  // From the last digit back, two at a time; the padding zeros come out of
-  // v once it is spent. Divisions stay 32-bit once v fits.
-  char *p = text + digits;
-  int left = digits;
-  for (; left >= 2 && v > UINT32_MAX; left -= 2, v /= 100u) {
-    const char *pair = DIGIT_PAIRS + 2 * (v % 100u);
-    p -= 2;
-    p[0] = pair[0];
-    p[1] = pair[1];
-  }
-  auto m = static_cast<uint32_t>(v);
-  for (; left >= 2; left -= 2, m /= 100u) {
+namespace {
+
+// The n digits of m (n >= its digit count: zero-padded), from the last back,
+// two at a time.
+void putDigits32(char *text, uint32_t m, int n) {
+  char *p = text + n;
+  for (; n >= 2; n -= 2, m /= 100u) {
     const char *pair = DIGIT_PAIRS + 2 * (m % 100u);
     p -= 2;
     p[0] = pair[0];
     p[1] = pair[1];
   }
-  if (left) *--p = static_cast<char>('0' + m % 10u);
-  return digits;
+  if (n) *--p = static_cast<char>('0' + m % 10u);
+}
+
+} // namespace
+
+int decimalDigits(char *text, uint64_t v, int minDigits) {
+  if (v <= UINT32_MAX) { // the usual case: 32-bit divisions only
+    int digits = digitCount32(static_cast<uint32_t>(v));
+    if (digits < minDigits) digits = minDigits;
+    putDigits32(text, static_cast<uint32_t>(v), digits);
+    text[digits] = 0;
+    return digits;
+  }
+  // Up to 20 digits: the part above the low 9 digits first, then those 9.
+  uint64_t high = v / 1000000000u;
+  auto low = static_cast<uint32_t>(v % 1000000000u);
+  int digits = decimalDigits(text, high, minDigits > 9 ? minDigits - 9 : 1);
+  putDigits32(text + digits, low, 9);
+  text[digits + 9] = 0;
+  return digits + 9;
 }
 
 int decimalText(char *text, int32_t v, int minDigits) {

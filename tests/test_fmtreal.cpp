@@ -2,6 +2,7 @@
 // fraction digits with the last one rounded half up, trailing zeros removed.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -174,6 +175,32 @@ TEST(FormatReal, Width16NeverExceeds17Characters) {
       EXPECT_LE(format(x, 16).size(), 17u) << "x = " << x;
       EXPECT_LE(format(-x, 16).size(), 17u) << "x = " << -x;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The exponent form is the shortest text that reads back, as the standard
+// library's own shortest conversion writes it in scientific form.
+TEST(FormatReal, ExponentFormIsTheShortestRoundTrip) {
+  uint64_t s = 88172645463325252u;
+  int compared = 0;
+  for (int k = 0; k < 20000; ++k) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    double mantissa = 1.0 + static_cast<double>(s >> 11) / 9007199254740992.0; // [1, 2)
+    int exponent = 54 + static_cast<int>(s % 960);                          // 2^54 .. 2^1013
+    double x = std::ldexp(mantissa, exponent) * (s & 1 ? -1 : 1);
+    if (k % 3 == 0) x = std::round(x / std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 2)) *
+                        std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 2); // few digits
+    char want[64];
+    auto r = std::to_chars(want, want + sizeof want, x, std::chars_format::scientific);
+    *r.ptr = 0;
+    if (r.ptr - want > 17) continue;
+    EXPECT_EQ(format(x, 16), want) << x;
+    ++compared;
+  }
+  EXPECT_GT(compared, 3000);
 }
 
 } // namespace

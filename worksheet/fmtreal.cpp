@@ -2,10 +2,10 @@
 // up to 9 fraction digits, the last one rounded half up, trailing zeros gone.
 // An integer part too long for the width takes the exponent form; a value
 // that is no number (how worksheets store ERR and NA) reads as ERR.
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -76,22 +76,28 @@ int fixedText(char *destination, int intLen, uint64_t magnitude, bool negative, 
 // reads back as x; when that is longer, as many significant digits as fit,
 // correctly rounded, trailing zeros of the mantissa dropped. room is at
 // least 1; a form that cannot be that short takes no digits after the
-// first (at most 24 characters: "-1e+308" is the longest of those).
+// first (at most 7 characters: "-2e+308"). The C library's "%.*e" gives the
+// correctly rounded mantissa of each precision, so the first precision
+// that reads back is the shortest such text, and the digits the nearest.
 int exponentText(char *destination, double x, int room) {
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  int n = static_cast<int>(r.ptr - buf);
-  for (int precision = 16; n > room && precision >= 0; --precision) {
-    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision);
-    char *e = std::find(buf, r.ptr, 'e');
+  int n = 0;
+  int precision = 0;
+  for (; precision <= 16; ++precision) { // 17 significant digits always read back
+    n = std::snprintf(buf, sizeof buf, "%.*e", precision, x);
+    if (std::strtod(buf, nullptr) == x) break;
+  }
+  for (; n > room && precision > 0;) {
+    --precision;
+    n = std::snprintf(buf, sizeof buf, "%.*e", precision, x);
+    char *e = std::strchr(buf, 'e');
     char *cut = e; // drop the mantissa's trailing zeros, and its point with them
     while (cut > buf && cut[-1] == '0') --cut;
     if (cut > buf && cut[-1] == '.') --cut;
-    std::memmove(cut, e, static_cast<size_t>(r.ptr - e));
-    n = static_cast<int>(cut - buf + (r.ptr - e));
+    std::memmove(cut, e, std::strlen(e) + 1);
+    n = static_cast<int>(std::strlen(buf));
   }
-  std::memcpy(destination, buf, static_cast<size_t>(n));
-  destination[n] = 0;
+  std::memcpy(destination, buf, static_cast<size_t>(n) + 1);
   return n;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "worksheet/wks.h"
 
 namespace {
@@ -268,7 +269,12 @@ uint32_t wksTextToInt(const char *t) {
 size_t wksCellText(const WKSFILE *wks, char *text, bool *high) {
   if (high) *high = false;
   switch (wks->recType) {
-  case WKS_INTEGER: return static_cast<size_t>(wksFormatReal(wksI16(wks, 5), 16, text));
+  case WKS_INTEGER: { // as wksFormatReal gives a whole number: its digits and the point
+    int n = decimalText(text, wksI16(wks, 5), 1);
+    text[n] = '.';
+    text[n + 1] = 0;
+    return static_cast<size_t>(n + 1);
+  }
   case WKS_NUMBER: return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, text));
   case WKS_LABEL:
   case WKS_STRING: return wksCopyText(wks, text, high); // at most 240 characters, as storeText cuts
