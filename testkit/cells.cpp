@@ -41,6 +41,14 @@ wkb::Sheet recordSheet(const std::vector<Cell> &cells) {
   return s.eof();
 }
 
+wkb::Bytes recordWithSecondCellCutShort(const std::string &first, const std::string &second) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'F0").label(1, 0, "'F1");
+  wkb::Bytes bytes = s.label(0, 1, first).label(1, 1, second).bytes;
+  bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
 OpenRecord::OpenRecord(const std::vector<Cell> &cells) : file_(recordSheet(cells).bytes) {
   count = IMPORTOPEN(file_.path(), 0, 0);
   selected = SETIMPORTRECORD(1);

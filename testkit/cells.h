@@ -38,6 +38,10 @@ void put(wkb::Sheet &s, int16_t col, int16_t row, const Cell &c);
 // row 2 so that an absent cell of record 1 is not at the end of the file.
 wkb::Sheet recordSheet(const std::vector<Cell> &cells);
 
+// Field names F0 and F1, and record 1 of two labels whose second is cut
+// two bytes short: the file ends inside it, and reading it fails with 27.
+wkb::Bytes recordWithSecondCellCutShort(const std::string &first, const std::string &second);
+
 // An open import of recordSheet(cells) with record 1 selected; closed when
 // it goes out of scope.
 class OpenRecord {

@@ -27,6 +27,10 @@ Result program(const std::string &path, const std::vector<std::string> &args, co
 // The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
+// The names in a folder, "." and ".." left out, sorted; empty when it
+// cannot be read.
+std::vector<std::string> listDir(const std::string &dir);
+
 // A new empty folder under TMPDIR (or /tmp) whose name starts with prefix;
 // empty when it cannot be made.
 std::string tempDir(const std::string &prefix);

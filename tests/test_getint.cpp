@@ -294,11 +294,7 @@ TEST(GetImportInt, CellBelowTheLastCellIsEmpty) {
 // rules.
 TEST(GetImportInt, CellThatCannotBeReadReadsAsXXX) {
   Capture cap;
-  wkb::Sheet sheet;
-  sheet.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'F0").label(1, 0, "'F1");
-  wkb::Bytes bytes = sheet.label(0, 1, "'12").label(1, 1, "'Bee").bytes;
-  bytes.resize(bytes.size() - 2); // the record's second cell is cut short
-  wkb::TempFile f(bytes);
+  wkb::TempFile f(recordWithSecondCellCutShort("'12", "'Bee"));
   ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
   EXPECT_EQ(SETIMPORTRECORD(1), 1);
   struct Row {

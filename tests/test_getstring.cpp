@@ -184,11 +184,7 @@ TEST(GetImportString, CellAfterTheLastCellIsEmpty) {
 // A cell that cannot be read (a read error) gives the placeholder.
 TEST(GetImportString, CellThatCannotBeReadGivesPlaceholder) {
   Capture cap;
-  wkb::Sheet sheet;
-  sheet.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'F0").label(1, 0, "'F1");
-  wkb::Bytes bytes = sheet.label(0, 1, "'Smith").label(1, 1, "'Jones").bytes;
-  bytes.resize(bytes.size() - 2); // the record's second cell is cut short
-  wkb::TempFile f(bytes);
+  wkb::TempFile f(recordWithSecondCellCutShort("'Smith", "'Jones"));
   ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 1);
   EXPECT_EQ(SETIMPORTRECORD(1), 1);
   int16_t r;

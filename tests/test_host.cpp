@@ -25,21 +25,12 @@
 namespace {
 
 using run::Result;
+using run::listDir;
 using run::slurp;
 
 std::string tempDir() { return run::tempDir("qznv-host-"); }
 
 Result wksimport(const std::vector<std::string> &args) { return run::program(QZNV_WKSIMPORT, args); }
-
-std::vector<std::string> listDir(const std::string &dir) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
-    closedir(d);
-  }
-  return names;
-}
 
 std::vector<std::string> lines(const std::string &text, const std::string &end = "\n") {
   std::vector<std::string> v;

@@ -24,6 +24,7 @@
 namespace {
 
 using run::Result;
+using run::listDir;
 using run::slurp;
 
 const std::string WKSIMPORT = QZNV_WKSIMPORT;
@@ -55,17 +56,6 @@ Result wksimportAsUser(const std::vector<std::string> &args) {
 
 bool canRunAsAnotherUser() {
   return geteuid() != 0 || run::program("setpriv", {"--reuid=65534", "true"}).status == 0;
-}
-
-std::vector<std::string> listDir(const std::string &dir) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 size_t lineCount(const std::string &text) { return std::count(text.begin(), text.end(), '\n'); }
