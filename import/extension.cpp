@@ -178,13 +178,10 @@ QZ_EXPORT int16_t GETIMPORTREAL(int16_t field, double *value) {
   if (!importIsOpen()) return QZ_ERR_NOT_OPEN;
   if (!s.recordSelected) return QZ_ERR_NO_RECORD;
   if (!value) return QZ_ERR_ARGUMENT;
-  // The "%s" read leaves the cell's record current: a FORMULA with a
-  // string result leaves its STRING record, which holds no number.
-  if (wksScanOne(s.pWks, importFieldColumn(field), s.currentRow, "%s", s.cellText) != 1) return 0;
+  // The cell step of every read: a found cell's record is current, or the
+  // STRING record of a formula's string result, which holds no number.
+  if (wksCellAt(s.pWks, importFieldColumn(field), s.currentRow) != WKS_FOUND) return 0;
   const WKSFILE *wks = s.pWks;
-  if (!wksIsCell(wks->recType) || wksI16(wks, 1) != importFieldColumn(field) ||
-      wksI16(wks, 3) != s.currentRow)
-    return 0; // an absent cell: the record is the next cell's
   switch (wks->recType) {
   case WKS_INTEGER: *value = wksI16(wks, 5); return 1;
   case WKS_FORMULA:

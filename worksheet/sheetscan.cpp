@@ -11,11 +11,7 @@ constexpr unsigned BOUNDS_AT = 16;  // its bounds follow the name
 
 // The rewind that WKSRANG makes: seek to the start, read the BOF again.
 int16_t rewindToStart(WKSFILE *wks) {
-  if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0)
-    return wksRaise(wks, WKS_ERR_RANGSEEK);
-  wks->lastCol = 0;
-  wks->lastRow = 0;
-  wks->ahead = 0;
+  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
   int16_t r = WKSNEXTR(wks);
   return r > 0 ? r : 0; // -1: a file that is only an EOF record
 }
