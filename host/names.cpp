@@ -32,23 +32,30 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 
 std::vector<std::string> usableNames(const std::vector<std::string> &names,
                                      int32_t firstColumn) {
-  std::vector<std::string> out;
-  std::set<std::string> used;
   std::vector<std::string> base;
+  std::vector<bool> made; // a column's letters in place of a blank name
   for (size_t k = 0; k < names.size(); ++k) {
     std::string_view n = names[k];
     if (!n.empty() && (n[0] == '^' || n[0] == '"')) n.remove_prefix(1);
-    base.emplace_back(blank(n) ? columnLetters(firstColumn + static_cast<int32_t>(k))
-                               : std::string(n));
+    made.push_back(blank(n));
+    base.emplace_back(made.back() ? columnLetters(firstColumn + static_cast<int32_t>(k))
+                                  : std::string(n));
   }
-  std::set<std::string> all(base.begin(), base.end());
-  for (const std::string &name : base) {
-    // A suffixed name never takes a name that stands as it is elsewhere.
-    std::string chosen = name;
-    for (int n = 2; used.count(chosen) || (chosen != name && all.count(chosen)); ++n)
-      chosen = name + "_" + std::to_string(n);
-    used.insert(chosen);
-    out.push_back(chosen);
+  // The worksheet's own names first, in field order, then the column
+  // letters: a letter yields to a name that a cell gives. A suffixed name
+  // never takes a name that stands as it is elsewhere.
+  std::set<std::string> all(base.begin(), base.end()), used;
+  std::vector<std::string> out(base.size());
+  for (bool letters : {false, true}) {
+    for (size_t k = 0; k < base.size(); ++k) {
+      if (made[k] != letters) continue;
+      const std::string &name = base[k];
+      std::string chosen = name;
+      for (int n = 2; used.count(chosen) || (chosen != name && all.count(chosen)); ++n)
+        chosen = name + "_" + std::to_string(n);
+      used.insert(chosen);
+      out[k] = chosen;
+    }
   }
   return out;
 }

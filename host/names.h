@@ -23,7 +23,8 @@ std::string boundsText(int32_t firstCol, int32_t firstRow, int32_t lastCol, int3
 // The names as printed: the alignment prefix of a centred or right-aligned
 // label (^ or ") dropped; a blank name becomes the letters of its worksheet
 // column (firstColumn + index); a name that came before gets _2, _3, ... (the
-// first number that gives a name not yet used). Every name is then unique.
+// first number that gives a name not yet used), and a column's letters yield
+// to the same name from a cell. Every name is then unique.
 std::vector<std::string> usableNames(const std::vector<std::string> &names,
                                      int32_t firstColumn);
 
