@@ -71,6 +71,10 @@ std::string padded(const std::string &text, size_t width) {
   return n >= width ? text : text + std::string(width - n, ' ');
 }
 
+std::string counted(int32_t n, const char *noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 } // namespace
 
 RangeChoice rangeChoice(const std::string &range) {
@@ -161,7 +165,7 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
     s += boundsText(info.active);
     s += info.activeFrom == QZ_ACTIVE_RECORD ? " (its RANGE record)" : " (the extent of its cells)";
     if (rangeCounts(info.active, &records, &fields))
-      s += ", " + std::to_string(records) + " records, " + std::to_string(fields) + " fields";
+      s += ", " + counted(records, "record") + ", " + counted(fields, "field");
     s += "\n";
   }
   s += "named ranges: " + std::to_string(sheet.ranges.size()) + "\n";
