@@ -186,19 +186,21 @@ const std::vector<Kind> KINDS = {
          if (static_cast<unsigned char>(ch) >= 0x20) plain += ch;
        return c.reader == "wks2csv" && plain != c.ours && plain == c.theirs;
      }},
-    {"error value: NaN or an infinity, which the library writes as a number text",
-     [](const Cell &c) { return isErrorText(c.theirs) && number(c.ours, false).has_value(); }},
+    {"error value: NaN or an infinity, which the library writes as ERR",
+     [](const Cell &c) { return isErrorText(c.theirs) && c.ours == "ERR"; }},
     {"a formula's string result, which the reader does not take (it shows the cached NaN)",
-     [](const Cell &c) { return isErrorText(c.theirs) && !c.ours.empty() && !number(c.ours); }},
+     [](const Cell &c) {
+       return isErrorText(c.theirs) && !c.ours.empty() && c.ours != "ERR" && !number(c.ours);
+     }},
     {"a formula whose cached result is 0, which libwps leaves empty",
      [](const Cell &c) { return c.reader == "wks2csv" && c.ours == "0." && c.theirs.empty(); }},
-    {"integer part beyond 32 bits, which the library holds in 32 bits",
+    {"exponent form beyond 16 integer digits: as many significant digits as fit 17 characters",
      [](const Cell &c) {
-       auto t = number(c.theirs);
-       return t && std::fabs(t->value) >= 2147483648.0 && number(c.ours, false).has_value();
+       auto o = number(c.ours), t = number(c.theirs);
+       if (!o || !t || c.ours.find('e') == std::string::npos || o->value == 0.0) return false;
+       double unit = std::pow(10.0, std::floor(std::log10(std::fabs(o->value))) - o->decimals);
+       return std::fabs(o->value - t->value) <= 0.5 * unit * (1 + 1e-9);
      }},
-    {"a cell of the last row after the last cell, which the library cannot reach (***)",
-     [](const Cell &c) { return c.ours == "***" && c.theirs.empty(); }},
     {"a label cut at 240 bytes by the library",
      [](const Cell &c) {
        return c.ours.size() >= 239 && c.theirs.size() > c.ours.size() &&
