@@ -84,12 +84,18 @@ RangeChoice rangeChoice(const std::string &range) {
 }
 
 SheetInfo readSheetInfo(const std::string &file) {
+  // Room for the names of almost every worksheet: one pass over the file,
+  // so a damaged one shows its reading error once. More take a second pass.
   SheetInfo s;
-  s.status = GETIMPORTINFO(file.c_str(), &s.info, nullptr, 0);
-  if (s.status != 0 || s.info.rangeCount <= 0) return s;
-  s.ranges.resize(static_cast<size_t>(s.info.rangeCount));
-  s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), s.info.rangeCount);
-  s.ranges.resize(std::min<size_t>(s.ranges.size(), static_cast<size_t>(std::max<int16_t>(s.info.rangeCount, 0))));
+  s.ranges.resize(256);
+  auto room = static_cast<int16_t>(s.ranges.size());
+  s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), room);
+  if (s.status != QZ_ERR_CANNOT_OPEN && s.info.rangeCount > room) {
+    s.ranges.resize(static_cast<size_t>(s.info.rangeCount));
+    s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), s.info.rangeCount);
+  }
+  bool listed = s.status == 0 || s.status == QZ_ERR_READ;
+  s.ranges.resize(listed ? std::min<size_t>(s.ranges.size(), static_cast<size_t>(std::max<int16_t>(s.info.rangeCount, 0))) : 0);
   return s;
 }
 

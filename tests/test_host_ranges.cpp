@@ -299,6 +299,19 @@ TEST(HostInfo, ShowsKindActiveAreaAndNamedRanges) {
                    "  name  bounds     records  fields\n"
                    "  Wide  A1..AVLH1  -        -\n");
 
+  // A worksheet cut short: what the records before the damage gave, the
+  // library's message, status 3.
+  Sheet cut = Sheet().bof().range("First", 0, 0, 1, 1).label(0, 0, "'a");
+  cut.recordWithLength(15, 40, {0xFF, 1, 0, 0, 0, '\'', 'b'});
+  TempFile damaged(cut.bytes);
+  Result d = wksimport({"--info", "-f", "json", damaged.path()});
+  EXPECT_EQ(d.status, 3);
+  EXPECT_EQ(d.err, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n");
+  EXPECT_EQ(d.out, "{\"file\":\"" + std::string(damaged.path()) + "\",\"kind\":\"WK1\","
+                   "\"version\":1030,\"active\":{\"bounds\":\"A1..A1\",\"from\":\"cells\","
+                   "\"records\":0,\"fields\":1},\"ranges\":[{\"name\":\"First\","
+                   "\"bounds\":\"A1..B2\",\"records\":1,\"fields\":2}]}\n");
+
   Result missing = wksimport({"--info", QZNV_BINARY_DIR "/no-such-worksheet.wk1"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
