@@ -63,7 +63,8 @@ bool fits16(const WKSBOUNDS &b) {
 QZRANGE toRange(const WKSBOUNDS &b) { return {b.firstCol, b.firstRow, b.lastCol, b.lastRow}; }
 
 // The active area that a scan found: the RANGE record when a cell lies in
-// it, else the extent of the cells. False when the worksheet has no cell.
+// it, else the extent of the cells. Returns where it came from
+// (QZ_ACTIVE_NONE, bounds all 0, when the worksheet has no cell).
 int16_t activeOf(const WKSSHEETSCAN &scan, WKSBOUNDS *b) {
   if (scan.hasActive && scan.activeHasCell) {
     *b = scan.active;
