@@ -1,6 +1,7 @@
 // extension.cpp - the additions beside the nine exports: an import opened on
 // any range (a name, bounds text, the active area), what a worksheet holds,
-// a field's exact number and its text in the worksheet's own code page.
+// a field's exact number. (The field's text in the worksheet's own code
+// page, GETIMPORTRAWSTRING, stands beside GETIMPORTSTRING, whose road it takes.)
 #include <cstring>
 
 #include "import/import.h"
@@ -195,15 +196,4 @@ QZ_EXPORT int16_t GETIMPORTREAL(int16_t field, double *value) {
   }
 }
 
-QZ_EXPORT int16_t GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length) {
-  IMPORTSTATE &s = importState;
-  if (!importIsOpen()) return QZ_ERR_NOT_OPEN;
-  if (!s.recordSelected) return QZ_ERR_NO_RECORD;
-  // GETIMPORTSTRING leaves the text as built and cut in cellText, before
-  // the apostrophe goes and before the OEM to ANSI step: what it copied.
-  int16_t r = GETIMPORTSTRING(field, buffer, length);
-  if (r != 1 || !buffer || length == 0 || buffer[0] == 0) return r;
-  const char *t = s.cellText[0] == '\'' ? s.cellText + 1 : s.cellText;
-  std::memcpy(buffer, t, std::strlen(t) + 1);
-  return r;
-}
+// GETIMPORTRAWSTRING shares GETIMPORTSTRING's road: it is in getstring.cpp.
