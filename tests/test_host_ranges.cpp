@@ -42,9 +42,9 @@ Sheet peopleSheet() {
 }
 
 std::string refusal(const std::string &file, const std::string &range) {
-  return "wksimport: cannot import " + file + ": it has no range named \"" + range + "\".\n"
+  return "wksimport: cannot import " + file + ": it has no range named \"" + range + "\"\n"
          "wksimport: its named ranges are People (A2..C4), Born (B2..B4); use --range NAME "
-         "for one of them, or --range all for its active area A1..D5.\n";
+         "for one of them, or --range all for its active area A1..D5\n";
 }
 
 } // namespace
@@ -93,11 +93,11 @@ TEST(HostRange, AMissingRangeIsRefusedWithTheRangesTheFileHas) {
       {{"--range", "Nope", f.path()}, 1, refusal(f.path(), "Nope")},
       {{bare.path()}, 1,
        "wksimport: cannot import " + std::string(bare.path()) +
-           ": it has no range named \"Database\".\n"
+           ": it has no range named \"Database\"\n"
            "wksimport: it has no named ranges; use --range A1..H20 for a range of your own, or "
-           "--range all for its active area B2..B2.\n"},
+           "--range all for its active area B2..B2\n"},
       {{"--range", "all", empty.path()}, 1,
-       "wksimport: cannot import " + std::string(empty.path()) + ": it holds no cells.\n"},
+       "wksimport: cannot import " + std::string(empty.path()) + ": it holds no cells\n"},
   };
   for (const Case &c : cases) {
     Result r = wksimport(c.args);
@@ -131,16 +131,16 @@ TEST(HostRange, RangesWhoseCountsDoNotFitSixteenBitsAreRefused) {
   } cases[] = {
       {0, 0, 32767, 1,
        "the range A1..AVLH2 (columns 0 to 32767, rows 0 to 1) cannot be imported: 32768 "
-       "columns, more than 32767."},
+       "columns, more than 32767"},
       {0, -32768, 0, 32767,
        "the range (0,-32768)..A32768 (columns 0 to 0, rows -32768 to 32767) cannot be "
-       "imported: 65536 rows, more than 32767."},
+       "imported: 65536 rows, more than 32767"},
       {0, 5, 0, 4,
        "the range A6..A5 (columns 0 to 0, rows 5 to 4) cannot be imported: its last row is "
-       "before its first."},
+       "before its first"},
       {3, 0, 1, 4,
        "the range D1..B5 (columns 3 to 1, rows 0 to 4) cannot be imported: its last column is "
-       "before its first."},
+       "before its first"},
   };
   for (const Case &c : cases) {
     TempFile f(Sheet().bof().range("Database", c.c1, c.r1, c.c2, c.r2).label(0, 0, "'x").eof()
