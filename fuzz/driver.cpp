@@ -404,6 +404,113 @@ void runScript(Host &h, const uint8_t *p, const uint8_t *end) {
   }
 }
 
+// ---- the extensions ------------------------------------------------------------------------
+
+void hostInfo(Host &h) {
+  resetEvents();
+  int files = platformOpenFileCount();
+  QZSHEETINFO info;
+  QZNAMEDRANGE ranges[3];
+  std::memset(ranges, 0xA5, sizeof ranges);
+  int16_t r = GETIMPORTINFO(h.path, &info, ranges, 2);
+  promise(r == 0 || r == QZ_ERR_CANNOT_OPEN || r == QZ_ERR_READ,
+          "GETIMPORTINFO returned an error it does not give");
+  promise(boxesAmong({27, 28, 38, 39}) && reportCount == 0,
+          "GETIMPORTINFO showed a box other than an open or reading error, or reported");
+  promise(platformOpenFileCount() == files, "GETIMPORTINFO left a file open or closed the import's");
+  if (r == QZ_ERR_CANNOT_OPEN) return;
+  promise(info.rangeCount >= 0, "GETIMPORTINFO counted fewer than no ranges");
+  promise(info.activeFrom >= QZ_ACTIVE_NONE && info.activeFrom <= QZ_ACTIVE_CELLS,
+          "GETIMPORTINFO gave an unknown source of the active area");
+  int16_t written = info.rangeCount < 2 ? info.rangeCount : 2;
+  for (int16_t k = 0; k < written; ++k)
+    promise(std::memchr(ranges[k].name, 0, sizeof ranges[k].name) != nullptr &&
+                ranges[k].recType != 0,
+            "a listed range has no NUL in its name or no record type");
+  uint8_t untouched[sizeof ranges[2]];
+  std::memset(untouched, 0xA5, sizeof untouched);
+  promise(std::memcmp(&ranges[2], untouched, sizeof untouched) == 0,
+          "GETIMPORTINFO wrote past the room it was given");
+}
+
+void hostOpenRange(Host &h, int16_t how, const char *range) {
+  resetEvents();
+  QZRANGE b;
+  int16_t r = IMPORTOPENRANGE(h.path, how, range, &b);
+  promise(reportCount == 0, "IMPORTOPENRANGE called the host report");
+  promise(boxesAmong({27, 28, 38, 39}), "IMPORTOPENRANGE showed a box other than an open or reading error");
+  if (r >= 0) {
+    promise(platformOpenFileCount() == 1, "an IMPORTOPENRANGE that succeeded has not one file open");
+    promise(b.firstCol == importState.rangeFirstCol && b.lastRow == importState.rangeLastRow &&
+                r == b.lastRow - b.firstRow && b.lastCol >= b.firstCol,
+            "IMPORTOPENRANGE's bounds and count are not the import's");
+    h.open = true;
+  } else {
+    promise(platformOpenFileCount() == 0, "a failed IMPORTOPENRANGE left a file open");
+    h.open = false;
+  }
+  h.records = r > 0 ? r : 0;
+}
+
+void hostReal(Host &h, int16_t field) {
+  resetEvents();
+  auto *value = static_cast<double *>(std::malloc(sizeof(double)));
+  if (!value) return;
+  const double pattern = -12345.5;
+  *value = pattern;
+  int16_t r = GETIMPORTREAL(field, value);
+  promise(boxesAmong({27, 35, 36}), "GETIMPORTREAL showed a box other than a reading error");
+  if (h.open && h.selected) promise(r == 0 || r == 1, "GETIMPORTREAL returned neither 0 nor 1");
+  if (r != 1) promise(std::memcmp(value, &pattern, sizeof pattern) == 0, "GETIMPORTREAL wrote and returned no value");
+  std::free(value);
+}
+
+// The raw text is GETIMPORTSTRING's before its OEM to ANSI step.
+void hostRawString(Host &h, int16_t field, uint16_t length) {
+  resetEvents();
+  auto *raw = static_cast<char *>(std::malloc(length + 1u));
+  auto *ansi = static_cast<char *>(std::malloc(length + 1u));
+  if (raw && ansi) {
+    std::memset(raw, 0xA5, length);
+    int16_t r = GETIMPORTRAWSTRING(field, raw, length);
+    promise(boxesAmong({27, 35, 36}), "GETIMPORTRAWSTRING showed a box other than a reading error");
+    if (h.open && h.selected) promise(r == 1, "GETIMPORTRAWSTRING did not return 1");
+    if (r == 1 && length > 0) {
+      promise(std::memchr(raw, 0, length) != nullptr,
+              "GETIMPORTRAWSTRING left no NUL within the buffer's length");
+      if (std::memchr(raw, 0, length) && GETIMPORTSTRING(field, ansi, length) == 1) {
+        OemToAnsi(raw, raw);
+        promise(std::strcmp(raw, ansi) == 0, "the raw text is not GETIMPORTSTRING's before OEM to ANSI");
+      }
+    }
+  }
+  std::free(raw);
+  std::free(ansi);
+}
+
+// An import on the active area and on fixed bounds, read as a host reads.
+void hostExtensions(Host &h) {
+  hostInfo(h);
+  if (h.open) hostClose(h);
+  hostOpenRange(h, QZ_RANGE_ACTIVE, nullptr);
+  if (rangeWidth() <= WIDEST_LIST) hostFields(h);
+  for (int32_t n = 1; n <= fewRecords(h); ++n) {
+    hostSelect(h, static_cast<int16_t>(n));
+    for (int32_t f = 0; f < fewFields(); ++f) {
+      hostReal(h, static_cast<int16_t>(f));
+      hostRawString(h, static_cast<int16_t>(f), 40);
+      hostRawString(h, static_cast<int16_t>(f), 3);
+    }
+  }
+  hostInfo(h); // beside an open import
+  if (h.open) hostClose(h);
+  hostOpenRange(h, QZ_RANGE_BOUNDS, "A1..D4");
+  hostSelect(h, 2);
+  hostReal(h, 1);
+  hostRawString(h, 3, 16);
+  if (h.open) hostClose(h);
+}
+
 // What a host does with a worksheet when the tail says nothing.
 void runDefault(Host &h) {
   hostOpen(h, h.path);
@@ -418,6 +525,7 @@ void runDefault(Host &h) {
   hostSelect(h, 1);
   hostString(h, 1, 40);
   hostClose(h);
+  hostExtensions(h);
 }
 
 // ---- the formatted cell reader -------------------------------------------------------------

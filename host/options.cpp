@@ -103,6 +103,45 @@ constexpr OptionSpec OPTIONS[] = {
        o.raw = true;
        return {};
      }},
+    {0, "info", false, Action::Run,
+     [](std::string_view, Options &o) -> std::string {
+       o.info = true;
+       return {};
+     }},
+    {0, "range", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return "the range is empty (use a name, A1..H20 or all)";
+       o.range = std::string(v);
+       return {};
+     }},
+    {0, "header", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (v == "first") o.header = Header::FirstRow;
+       else if (v == "none") o.header = Header::None;
+       else return "unknown header '" + std::string(v) + "' (use first or none)";
+       return {};
+     }},
+    {0, "numbers", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (v == "library") o.numbers = Numbers::Library;
+       else if (v == "exact") o.numbers = Numbers::Exact;
+       else return "unknown number style '" + std::string(v) + "' (use library or exact)";
+       return {};
+     }},
+    {0, "dates", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       if (v == "library") o.dates = Dates::Library;
+       else if (v == "iso") o.dates = Dates::Iso;
+       else return "unknown date style '" + std::string(v) + "' (use library or iso)";
+       return {};
+     }},
+    {0, "codepage", true, Action::Run,
+     [](std::string_view v, Options &o) -> std::string {
+       auto page = parseCodePage(v);
+       if (!page) return "unknown code page '" + std::string(v) + "' (use 437 or 850)";
+       o.codePage = *page;
+       return {};
+     }},
     {'h', "help", false, Action::Help, nullptr},
     {0, "version", false, Action::Version, nullptr},
 };
@@ -187,8 +226,11 @@ ParseResult parseOptions(std::span<const char *const> args) {
 
 std::string usageText() {
   return "usage: wksimport [--format csv|tsv|json|jsonl] [--type FIELD=TYPE]...\n"
-         "                 [--records FROM[-TO]] [-o FILE] [--quiet] [--raw] WORKSHEET\n"
-         "       wksimport --fields [--format ...] WORKSHEET\n"
+         "                 [--records FROM[-TO]] [--range NAME|A1..H20|all]\n"
+         "                 [--header none] [--numbers exact] [--dates iso]\n"
+         "                 [--codepage 437|850] [-o FILE] [--quiet] [--raw] WORKSHEET\n"
+         "       wksimport --fields [--format ...] [--range ...] WORKSHEET\n"
+         "       wksimport --info [--format json] WORKSHEET\n"
          "       wksimport --help | --version\n";
 }
 
@@ -196,17 +238,32 @@ std::string helpText() {
   std::string s = "wksimport - take the records out of a Lotus 1-2-3 WKS or WK1 worksheet\n\n";
   s += usageText();
   s += "\n"
-       "The worksheet must hold a range named \"Database\": its first row gives the\n"
-       "field names, every later row is one record. WORKSHEET - reads it from\n"
-       "standard input; a pipe or a device is read whole before the import.\n"
+       "The records come from a range of the worksheet, by default the one named\n"
+       "\"Database\": its first row gives the field names, every later row is one\n"
+       "record. --info shows the ranges a worksheet has; --range all takes its\n"
+       "active area. WORKSHEET - reads it from standard input; a pipe or a device\n"
+       "is read whole before the import.\n"
        "\n"
        "options:\n"
        "  -f, --format FMT       csv (the default, RFC 4180), tsv, json or jsonl\n"
-       "      --fields           list the fields (index and name) and nothing else\n"
+       "      --fields           list the fields (index and name as printed) and\n"
+       "                         nothing else\n"
        "  -t, --type FIELD=TYPE  read FIELD (a name or an index from 0) as TYPE\n"
        "                         instead of as text; may be repeated\n"
        "  -r, --records FROM[-TO]  records FROM to TO, counting from 1; without TO,\n"
        "                         up to the last record\n"
+       "      --range RANGE      the range to import: a range name (any case), bounds\n"
+       "                         such as A1..H20 or A1:H20, or all (the active area);\n"
+       "                         the default is Database\n"
+       "      --header none      name the fields A, B, ... by their columns, and make\n"
+       "                         the range's first row a record (the default: first)\n"
+       "      --numbers exact    numbers as the shortest text that reads back as the\n"
+       "                         same value, JSON numbers in JSON (default: library)\n"
+       "      --dates iso        date and time numbers as 1994-01-03, 1994-01-03T09:00,\n"
+       "                         09:00 (default: library, 01/03/1994 9:00)\n"
+       "      --codepage CP      the worksheet's code page, 437 (the default) or 850\n"
+       "      --info             what the worksheet holds: its kind, its active area,\n"
+       "                         its named ranges with their bounds (text, or json)\n"
        "  -o, --output FILE      write to FILE, replaced only when the import finished\n"
        "                         (its permissions kept); - is standard output\n"
        "  -q, --quiet            no reading errors or warnings on standard error\n"

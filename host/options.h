@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
+
 namespace wksimport {
 
 enum class Format { Csv, Tsv, Json, Jsonl };
+// Where the field names come from: the range's first row, or the column letters.
+enum class Header { FirstRow, None };
+// How numbers and date numbers are written: the library's text, or exactly.
+enum class Numbers { Library, Exact };
+enum class Dates { Library, Iso };
 
 // --type FIELD=TYPE: FIELD is a field name or index, resolved once the
 // field list is known.
@@ -29,6 +36,12 @@ struct Options {
   std::optional<std::string> output;  // none (or "-" given): standard output
   bool quiet = false;                 // no library messages, no warnings
   bool raw = false;                   // typed values as received, not checked
+  bool info = false;                  // --info: what the worksheet holds
+  std::string range = "Database";     // --range: a name, bounds text or "all"
+  Header header = Header::FirstRow;
+  Numbers numbers = Numbers::Library;
+  Dates dates = Dates::Library;
+  CodePage codePage = CodePage::Cp437;
 };
 
 enum class Action { Run, Help, Version, UsageError };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -15,20 +16,19 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding.h"
+#include "codepage.h"
 #include "field_types.h"
 #include "input.h"
 #include "messages.h"
+#include "names.h"
 #include "output.h"
 #include "qznv-wks.h"
+#include "sheetinfo.h"
+#include "values.h"
 #include "writers.h"
 
 namespace wksimport {
 namespace {
-
-// The host report that IMPORTOPEN makes when it fails: the message number.
-int16_t openReport = 0;
-extern "C" void takeHostReport(int16_t message, const char *) { openReport = message; }
 
 // The open import of the library, closed when it goes out of scope (also
 // when the run ends early or runs out of memory).
@@ -40,15 +40,12 @@ public:
   }
   OpenImport(const OpenImport &) = delete;
   OpenImport &operator=(const OpenImport &) = delete;
-  // The record count; false when the library refused the file, with its
-  // host report in report.
-  bool open(const std::string &path, int16_t &count, int16_t &report) {
-    openReport = 0;
-    platformSetHostReport(takeHostReport);
-    count = IMPORTOPEN(path.c_str(), 0, 0);
-    report = openReport;
-    open_ = report == 0;
-    return open_;
+  // Opens the range that choice names (IMPORTOPENRANGE): the record count,
+  // or the library's error below zero; bounds as IMPORTOPENRANGE gives them.
+  int16_t open(const std::string &path, const RangeChoice &choice, QZRANGE &bounds) {
+    int16_t r = IMPORTOPENRANGE(path.c_str(), choice.how, choice.text.c_str(), &bounds);
+    open_ = r >= 0;
+    return r;
   }
 
 private:
@@ -57,7 +54,7 @@ private:
 
 // The field names from the block that GETIMPORTFIELDS returns, which the
 // host owns: read through GlobalLock, then released.
-bool readFieldNames(Utf8Converter &cp437, std::vector<std::string> &names) {
+bool readFieldNames(OemText &oem, std::vector<std::string> &names) {
   uint16_t block = GETIMPORTFIELDS();
   if (block == 0) return false;
   const auto *bytes = static_cast<const unsigned char *>(GlobalLock(block));
@@ -76,31 +73,11 @@ bool readFieldNames(Utf8Converter &cp437, std::vector<std::string> &names) {
   for (size_t k = 0; k < entries; ++k) {
     FIELDENTRY e;
     std::memcpy(&e, bytes + HEADER + k * sizeof(FIELDENTRY), sizeof e);
-    names.emplace_back(cp437.toUtf8({e.name, strnlen(e.name, sizeof e.name)}));
+    names.emplace_back(oem.toUtf8({e.name, strnlen(e.name, sizeof e.name)}));
   }
   GlobalUnlock(block);
   GlobalFree(block);
   return true;
-}
-
-bool isIndex(std::string_view s) {
-  return !s.empty() && s.size() < 6 &&
-         s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// A field by its name (also without a " or ^ alignment prefix), or by its index.
-std::optional<size_t> findField(const std::vector<std::string> &names, std::string_view field) {
-  for (size_t k = 0; k < names.size(); ++k)
-    if (names[k] == field) return k;
-  for (size_t k = 0; k < names.size(); ++k) {
-    std::string_view n = names[k];
-    if (!n.empty() && (n[0] == '"' || n[0] == '^') && n.substr(1) == field) return k;
-  }
-  if (isIndex(field)) {
-    size_t k = std::stoul(std::string(field));
-    if (k < names.size()) return k;
-  }
-  return std::nullopt;
 }
 
 // A typed field as the host received it.
@@ -180,7 +157,8 @@ void appendTime(std::string &out, int16_t minutes) {
 }
 
 // Text: 2000-01-01, 2000-01-01 18:00, --07-04, 2000-01, with * for UNSPECIFIED.
-void renderText(const FieldType &type, const TypedValue &v, std::string &out) {
+// With fourDigits a full year has four digits (see fullYear).
+void renderText(const FieldType &type, const TypedValue &v, std::string &out, bool fourDigits) {
   if (!v.read || v.written == 0) return;
   if (type.reader == Reader::Integer) {
     if (type.mayBeUnspecified && v.integer == UNSPECIFIED) out += '*';
@@ -189,7 +167,8 @@ void renderText(const FieldType &type, const TypedValue &v, std::string &out) {
   }
   constexpr uint8_t UNSPECIFIED_BYTE = 0xFE;
   const HOSTDATE &d = v.date;
-  if (v.written & PART_YEAR) out += d.year == UNSPECIFIED ? "*" : std::to_string(d.year);
+  if (v.written & PART_YEAR)
+    out += d.year == UNSPECIFIED ? "*" : fourDigits ? fullYear(d.year) : std::to_string(d.year);
   if (v.written & PART_MONTH) {
     out += (v.written & PART_YEAR) ? "-" : "--";
     if (d.month == UNSPECIFIED_BYTE) out += '*';
@@ -254,13 +233,20 @@ bool isTimeOfDay(std::string_view text) {
   return k != std::string_view::npos && text[k] == ':';
 }
 
+// How the text fields of the records are written.
+struct TextStyle {
+  bool exactNumbers = false; // --numbers exact
+  bool isoDates = false;     // --dates iso
+  bool fourDigitYears = false;
+};
+
 // Reads the selected records and hands them to the writer.
 class RecordReader {
 public:
   // raw: typed values as received, none checked.
-  RecordReader(const std::vector<const FieldType *> &types, RecordWriter &writer,
-               Utf8Converter &ansi, bool raw)
-      : types_(types), writer_(writer), ansi_(ansi), raw_(raw) {
+  RecordReader(const std::vector<const FieldType *> &types, RecordWriter &writer, OemText &oem,
+               bool raw, TextStyle style)
+      : types_(types), writer_(writer), oem_(oem), raw_(raw), style_(style) {
     // A byte is marked when the text cannot go out as it stands: it is not
     // ASCII (it needs converting to UTF-8) or the format escapes it.
     // The NUL is marked as well: it ends the text (see plainValue).
@@ -272,6 +258,8 @@ public:
   // Typed values that were no date and were written as absent.
   long notDates() const { return notDates_; }
 
+  // Records first to last as the library numbers them (0 is the range's
+  // first row).
   void read(int32_t first, int32_t last) {
     bool pastEnd = false;
     for (int32_t n = first; n <= last; ++n) {
@@ -290,13 +278,36 @@ public:
 
 private:
   void writeText(int16_t field) {
-    GETIMPORTSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
+    // The worksheet's own bytes, converted straight from its code page.
+    GETIMPORTRAWSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
     text_.back() = '\0';
+    if ((style_.exactNumbers || style_.isoDates) && writeNumber(field)) return;
     // Most texts have no marked byte and are copied once, straight into the
     // output; the others are converted and escaped.
     static_assert(sizeof text_ <= RecordWriter::MAX_PLAIN);
     if (writer_.plainValue(text_.data(), marked_)) return;
-    writer_.value(ansi_.toUtf8(text_.data()));
+    writer_.value(oem_.toUtf8(text_.data()));
+  }
+
+  // A number cell written exactly, or a date or time number in ISO 8601;
+  // false for every other cell (and for a number the style leaves alone).
+  bool writeNumber(int16_t field) {
+    // The library's text of a number or date starts with a digit or a minus
+    // sign; any other text needs no second look at its cell (which, after a
+    // formula's string result, would read the file again from its start).
+    const char first = text_[0];
+    if (!((first >= '0' && first <= '9') || first == '-')) return false;
+    double v;
+    if (GETIMPORTREAL(field, &v) != 1) return false;
+    if (isDateRendering(text_.data())) {
+      if (!style_.isoDates) return false;
+      writer_.value(isoDateTime(v));
+      return true;
+    }
+    // NaN and the infinities have no number text: the library's stays.
+    if (!style_.exactNumbers || !std::isfinite(v)) return false;
+    writer_.value(exactNumber(v), writer_.takesJson());
+    return true;
   }
 
   void writeTyped(int16_t field, const FieldType &type) {
@@ -308,7 +319,7 @@ private:
     }
     scratch_.clear();
     if (writer_.takesJson()) renderJson(type, v, scratch_);
-    else renderText(type, v, scratch_);
+    else renderText(type, v, scratch_, style_.fourDigitYears);
     writer_.value(scratch_, writer_.takesJson());
   }
 
@@ -329,8 +340,9 @@ private:
 
   const std::vector<const FieldType *> &types_;
   RecordWriter &writer_;
-  Utf8Converter &ansi_;
+  OemText &oem_;
   bool raw_;
+  TextStyle style_;
   long notDates_ = 0;
   // The longest text the library builds is 499 bytes and its NUL.
   std::array<char, 512> text_{};
@@ -338,18 +350,79 @@ private:
   std::string scratch_;
 };
 
+// The worksheet could not be opened on the range asked for: one sentence,
+// and what to do instead where the range is missing.
+ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input,
+                      const RangeChoice &choice, const QZRANGE &bounds, OemText &oem) {
+  const std::string &file = input.shownName();
+  switch (status) {
+  case QZ_ERR_CANNOT_OPEN:
+    complain("cannot import " + file + ": " + input.whyNotOpened());
+    return STATUS_NOT_IMPORTED;
+  case QZ_ERR_NO_RANGE: {
+    if (choice.how == QZ_RANGE_ACTIVE) {
+      complain("cannot import " + file + ": it holds no cells");
+      return STATUS_NOT_IMPORTED;
+    }
+    complain("cannot import " + file + ": it has no range named \"" + choice.text + "\"");
+    // Then the ranges that the file does have.
+    SheetInfo sheet = readSheetInfo(input.path());
+    endRepeatedMessages();
+    if (sheet.status == 0 || sheet.status == QZ_ERR_READ) complain(rangeHint(sheet, oem));
+    return STATUS_NOT_IMPORTED;
+  }
+  case QZ_ERR_BAD_BOUNDS:
+    complainUsage("bad range '" + options.range +
+                  "' (use a name, bounds A1..H20 with columns A to IV and rows 1 to 8192, or all)");
+    return STATUS_USAGE;
+  case QZ_ERR_RANGE_SIZE: {
+    int32_t records, fields;
+    (void)rangeCounts(bounds, &records, &fields);
+    std::string why = bounds.lastCol < bounds.firstCol   ? "its last column is before its first"
+                      : bounds.lastRow < bounds.firstRow ? "its last row is before its first"
+                      : fields > 32767 ? std::to_string(fields) + " columns, more than 32767"
+                                       : std::to_string(records + 1) + " rows, more than 32767";
+    complain("cannot import " + file + ": the range " + boundsText(bounds) + " (columns " +
+             std::to_string(bounds.firstCol) + " to " + std::to_string(bounds.lastCol) +
+             ", rows " + std::to_string(bounds.firstRow) + " to " +
+             std::to_string(bounds.lastRow) + ") cannot be imported: " + why);
+    return STATUS_NOT_IMPORTED;
+  }
+  default:
+    complain("cannot import " + file + ": it cannot be read");
+    return STATUS_NOT_IMPORTED;
+  }
+}
+
+// --info: what the worksheet holds.
+ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
+                    OemText &oem) {
+  SheetInfo sheet = readSheetInfo(input.path());
+  if (sheet.status == QZ_ERR_CANNOT_OPEN) {
+    complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
+    return STATUS_NOT_IMPORTED;
+  }
+  Output out(target.fd());
+  bool json = options.format == Format::Json || options.format == Format::Jsonl;
+  writeSheetInfo(out, input.shownName(), sheet, json, oem);
+  endRepeatedMessages();
+  if (!out.flush()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
+    return STATUS_NOT_IMPORTED;
+  }
+  if (!target.commit()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
+    return STATUS_NOT_IMPORTED;
+  }
+  return sheet.status != 0 || libraryMessageCount() > 0 ? STATUS_READ_ERRORS : STATUS_OK;
+}
+
 } // namespace
 
 ExitStatus runImport(const Options &options) {
   receiveLibraryMessages(options.quiet);
 
-  Utf8Converter cp437("CP437");
-  Utf8Converter ansi("WINDOWS-1252");
-  if (!cp437.ok() || !ansi.ok()) {
-    if (cp437.outOfMemory() || ansi.outOfMemory()) throw std::bad_alloc();
-    complain("cannot convert text to UTF-8: iconv knows no CP437 or WINDOWS-1252");
-    return STATUS_NOT_IMPORTED;
-  }
+  OemText oem(options.codePage);
 
   // The output is made ready before the worksheet is read, so that a run
   // that cannot write reads nothing.
@@ -366,23 +439,33 @@ ExitStatus runImport(const Options &options) {
     return STATUS_NOT_IMPORTED;
   }
 
+  if (options.info) return showInfo(options, input, target, oem);
+
   const std::string &file = input.shownName();
   OpenImport import;
-  int16_t count = 0, report = 0;
-  if (!import.open(input.path(), count, report)) {
-    complain(report == QZ_MSG_NO_DATABASE
-                 ? "cannot import " + file + ": it has no range named \"Database\""
-                 : "cannot import " + file + ": " + input.whyNotOpened());
-    return STATUS_NOT_IMPORTED;
-  }
+  const RangeChoice choice = rangeChoice(options.range);
+  QZRANGE bounds{};
+  int16_t count = import.open(input.path(), choice, bounds);
+  if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
 
   // The field list block is the one allocation of the library: without it
-  // the run has no memory to go on.
+  // the run has no memory to go on. With --header none the fields are named
+  // by their columns and the range's first row, the library's record 0, is
+  // a record too.
+  const bool header = options.header == Header::FirstRow;
+  std::vector<std::string> library;
+  if (!readFieldNames(oem, library)) throw std::bad_alloc();
   std::vector<std::string> names;
-  if (!readFieldNames(cp437, names)) throw std::bad_alloc();
+  if (header) {
+    names = usableNames(library, bounds.firstCol);
+  } else {
+    for (size_t k = 0; k < library.size(); ++k)
+      names.push_back(columnLetters(bounds.firstCol + static_cast<int32_t>(k)));
+    library = names;
+  }
   std::vector<const FieldType *> types(names.size(), nullptr);
   for (const TypeRequest &request : options.types) {
-    auto k = findField(names, request.field);
+    auto k = findField(names, library, request.field);
     if (!k) {
       complainUsage(file + " has no field '" + request.field + "' (see --fields)");
       return STATUS_USAGE;
@@ -404,10 +487,17 @@ ExitStatus runImport(const Options &options) {
     }
   } else {
     writer->begin(names);
-    int32_t last = count;
+    // The user counts records from 1; without a header row the library's
+    // record 0 is the first.
+    const int32_t shift = header ? 0 : 1;
+    int32_t last = count + shift;
     if (options.lastRecord && *options.lastRecord < last) last = *options.lastRecord;
-    RecordReader records(types, *writer, ansi, options.raw);
-    records.read(options.firstRecord, last);
+    TextStyle style;
+    style.exactNumbers = options.numbers == Numbers::Exact;
+    style.isoDates = options.dates == Dates::Iso;
+    style.fourDigitYears = style.isoDates;
+    RecordReader records(types, *writer, oem, options.raw, style);
+    records.read(options.firstRecord - shift, last - shift);
     notDates = records.notDates();
   }
   writer->end();

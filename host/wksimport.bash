@@ -1,8 +1,9 @@
 # bash completion for wksimport: the options, the formats, the type names
-# after --type FIELD=, and files for the worksheet and -o.
+# after --type FIELD=, the values of --header, --numbers, --dates and
+# --codepage, and files for the worksheet and -o.
 
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
-  --help -h --version"
+  --range --header --numbers --dates --codepage --info --help -h --version"
 _wksimport_formats="csv tsv json jsonl"
 _wksimport_types="date-mdy date-dmy date-ymd year month day time hour minute time2 hour2
   minute2 datetime day-month month-day month-year weekdays ordinal letter yesno date-serial"
@@ -51,8 +52,19 @@ _wksimport() {
         COMPREPLY=()
       fi
       return ;;
-    -r | --records)
+    -r | --records | --range)
       COMPREPLY=()
+      return ;;
+    --header | --numbers | --dates | --codepage)
+      case $option in
+        --header) list="first none" ;;
+        --numbers) list="library exact" ;;
+        --dates) list="library iso" ;;
+        *) list="437 850" ;;
+      esac
+      local values=
+      for candidate in $list; do values+=" $prefix$candidate"; done
+      _wksimport_reply "$cur" "$values"
       return ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$value"))

@@ -29,13 +29,12 @@ size_t renderSerial(char *text, int32_t serial, double value) {
   return len + static_cast<size_t>(decimalText(text + len, static_cast<int16_t>(std::trunc(m - 60.0 * hour)), 2));
 }
 
-} // namespace
-
-// Flattened: one call per field, and the cell step, the decoding and the
-// formatting it makes are its whole work.
-QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
+// The field's text into the buffer; toAnsi false leaves out the OEM to
+// ANSI step (GETIMPORTRAWSTRING). The caller has checked that a record is
+// selected. Inlined into both.
+[[gnu::always_inline]] inline int16_t fieldText(int16_t field, char *buffer, uint16_t length,
+                                                bool toAnsi) {
   IMPORTSTATE &s = importState;
-  if (!importIsOpen() || !s.recordSelected) return 0; // nothing to read: nothing written
   char *t = s.cellText;
 
   // Read: the reader's "%s" text of the field's cell, the empty text for an
@@ -79,8 +78,28 @@ QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *
   size_t n = len - from;
   std::memcpy(buffer, t + from, n + 1);
   // OEM to ANSI in place; only bytes from 0x80 change.
-  if (high)
+  if (high && toAnsi)
     for (size_t k = 0; k < n; ++k)
       buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));
   return 1;
+}
+
+} // namespace
+
+// Flattened: one call per field, and the cell step, the decoding and the
+// formatting it makes are its whole work.
+QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen() || !s.recordSelected) return 0; // nothing to read: nothing written
+  return fieldText(field, buffer, length, true);
+}
+
+// The extension beside it (see extension.cpp): the same text in the
+// worksheet's own bytes.
+QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTRAWSTRING(int16_t field, char *buffer,
+                                                              uint16_t length) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen()) return QZ_ERR_NOT_OPEN;
+  if (!s.recordSelected) return QZ_ERR_NO_RECORD;
+  return fieldText(field, buffer, length, false);
 }

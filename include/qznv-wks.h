@@ -7,6 +7,7 @@
  * from one thread, one at a time.
  *
  * This interface is fixed: hosts outside the project are built against it.
+ * The extensions (IMPORTOPENRANGE and after) are additions beside it.
  */
 #ifndef QZNV_WKS_H
 #define QZNV_WKS_H
@@ -95,6 +96,104 @@ uint16_t GETIMPORTFIELDS(void);                                       /* 6 */
 int16_t  SETIMPORTRECORD(int16_t record);                             /* 7 */
 int16_t  IMPORTOPEN(const char *fileName, int16_t reserved1, int32_t reserved2); /* 8 */
 int16_t  IMPORTCLOSE(void);                                           /* 9 */
+
+/* ---- Extensions ----------------------------------------------------------
+ * Additions beside the nine exports, for hosts built with this header: the
+ * nine keep their ordinals and their behaviour, and a host built for them
+ * alone never sees these (they come after the nine, ordinals 10 and up).
+ *
+ * Results below zero are the errors that follow; every function states the
+ * ones it gives. The worksheet reader's message boxes (a file that cannot be
+ * opened, a read error) are shown as for the nine; the host's error report
+ * is not called: the result says what happened.
+ */
+#define QZ_ERR_CANNOT_OPEN (-1) /* not a WKS or WK1 worksheet, or not readable */
+#define QZ_ERR_NO_RANGE    (-2) /* no range of that name; no cell for the active area */
+#define QZ_ERR_BAD_BOUNDS  (-3) /* bounds text not A1..H20 or A1:H20 (A..IV, 1..8192) */
+#define QZ_ERR_RANGE_SIZE  (-4) /* a last bound before the first, or more than 32767
+                                   columns or rows: the counts would not fit 16 bits */
+#define QZ_ERR_READ        (-5) /* a seek or read failed (the message box has shown it) */
+#define QZ_ERR_NOT_OPEN    (-6) /* no open import */
+#define QZ_ERR_NO_RECORD   (-7) /* no record selected since the library was loaded */
+#define QZ_ERR_ARGUMENT    (-8) /* a null pointer, or an unknown choice */
+
+/* How IMPORTOPENRANGE chooses its range. */
+#define QZ_RANGE_NAME   1 /* a range name, compared as "Database" is: without regard
+                             to case, the last of several before the first cell wins */
+#define QZ_RANGE_BOUNDS 2 /* bounds text: "A1..H20" or "A1:H20", letters in either case */
+#define QZ_RANGE_ACTIVE 3 /* the worksheet's active area (the range text is not read) */
+
+/* Where the active area comes from. */
+#define QZ_ACTIVE_NONE   0 /* the worksheet holds no cell: there is none */
+#define QZ_ACTIVE_RECORD 1 /* the worksheet's RANGE record (type 6) */
+#define QZ_ACTIVE_CELLS  2 /* no RANGE record, or one that holds no cell: the
+                              extent of the cells present */
+
+/* Bounds of a range, zero-based as the file stores them: column 0 is A,
+ * row 0 is row 1. */
+typedef struct {
+    int16_t firstCol;
+    int16_t firstRow;
+    int16_t lastCol;
+    int16_t lastRow;
+} QZRANGE;          /* 8 bytes */
+
+/* A named range as the file holds it. */
+typedef struct {
+    char     name[17]; /* up to its first NUL, at most 16 bytes; NUL-terminated,
+                          the worksheet's code page */
+    uint8_t  reserved; /* 0 */
+    uint16_t recType;  /* 11, or 71 */
+    QZRANGE  bounds;
+} QZNAMEDRANGE;        /* 28 bytes */
+
+/* What a worksheet holds. */
+typedef struct {
+    uint16_t version;    /* 0x0404 WKS, 0x0406 WK1 */
+    int16_t  activeFrom; /* QZ_ACTIVE_NONE, QZ_ACTIVE_RECORD or QZ_ACTIVE_CELLS */
+    QZRANGE  active;     /* the active area; all 0 for QZ_ACTIVE_NONE */
+    int16_t  rangeCount; /* named ranges that stand before the first cell: the
+                            ones an open by name can find */
+} QZSHEETINFO;           /* 14 bytes */
+
+/* 10. Opens an import on a range other than "Database": how is QZ_RANGE_NAME
+ * (range is the name), QZ_RANGE_BOUNDS (range is bounds text) or
+ * QZ_RANGE_ACTIVE (range is not read and may be null). The records, the
+ * field list and the field readers then behave exactly as after IMPORTOPEN
+ * on a range named "Database" with those bounds; IMPORTCLOSE closes it. As
+ * IMPORTOPEN, it first closes an import that is still open.
+ * Result: the number of records (the range's rows less its first), 0 or
+ * more; or QZ_ERR_BAD_BOUNDS, QZ_ERR_ARGUMENT (nothing opened, nothing
+ * closed), QZ_ERR_CANNOT_OPEN, QZ_ERR_NO_RANGE, QZ_ERR_RANGE_SIZE,
+ * QZ_ERR_READ (the worksheet left closed). bounds, when not null, receives
+ * the range's bounds on success and with QZ_ERR_RANGE_SIZE. */
+int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
+                        QZRANGE *bounds);                              /* 10 */
+
+/* 11. What a worksheet holds: its kind, its active area and its named
+ * ranges in file order, the first room of them into ranges (which may be
+ * null when room is 0). It opens the file by itself and leaves an open
+ * import as it was. Result: 0, info written; QZ_ERR_ARGUMENT,
+ * QZ_ERR_CANNOT_OPEN; QZ_ERR_READ (info and ranges hold what the records
+ * before the failure gave). Call again with room = info->rangeCount for
+ * every range. */
+int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
+                      int16_t room);                                   /* 11 */
+
+/* 12. The exact value of a field of the selected record: the double of an
+ * INTEGER, NUMBER or numeric FORMULA cell (its cached result), NaN and
+ * infinities included. Result: 1, value written; 0 for any other cell (a
+ * label, a formula with a text result, the date function on three constants,
+ * whose text is its date), an absent cell or one that cannot be read
+ * (nothing written); QZ_ERR_NOT_OPEN,
+ * QZ_ERR_NO_RECORD, QZ_ERR_ARGUMENT. */
+int16_t GETIMPORTREAL(int16_t field, double *value);                   /* 12 */
+
+/* 13. A field's text exactly as GETIMPORTSTRING gives it, but without the
+ * conversion from OEM to ANSI: the worksheet's own bytes, for a host that
+ * converts the code page itself. Result: 1; QZ_ERR_NOT_OPEN,
+ * QZ_ERR_NO_RECORD (nothing written). */
+int16_t GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length); /* 13 */
 
 /* Host side of the platform layer: the field list block and the reports. */
 void    *GlobalLock(uint16_t block);

@@ -195,11 +195,22 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
     if (file == "database/ksbase-database.wk1") {
       EXPECT_EQ(r.status, 0) << file;
       EXPECT_EQ(r.err, "") << file;
-    } else {
+    } else if (notLotus(file)) {
       EXPECT_EQ(r.status, 1) << file;
       EXPECT_EQ(r.out, "") << file;
-      EXPECT_EQ(r.err, withPath(notLotus(file) ? REFUSED : NO_DATABASE, path, writerOf(file)))
-          << file;
+      EXPECT_EQ(r.err, withPath(REFUSED, path, writerOf(file))) << file;
+    } else {
+      // The refusal, then the ranges the file has and what to pass instead.
+      EXPECT_EQ(r.status, 1) << file;
+      EXPECT_EQ(r.out, "") << file;
+      const std::string first = withPath(NO_DATABASE, path);
+      EXPECT_EQ(r.err.substr(0, first.size()), first) << file;
+      std::string hint = r.err.substr(std::min(first.size(), r.err.size()));
+      EXPECT_TRUE(hint.starts_with("wksimport: its named ranges are ") ||
+                  hint.starts_with("wksimport: it has no named ranges; "))
+          << file << ": " << hint;
+      EXPECT_NE(hint.find(", or --range all for its active area "), std::string::npos) << hint;
+      EXPECT_TRUE(hint.ends_with("\n") && hint.find('\n') == hint.size() - 1) << hint;
     }
   }
 }
@@ -286,11 +297,14 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     Result add = run::program("python3", {CORPUS + "/tools/add_range_name.py", path, copy, "Database", "0",
                                  "0", std::to_string(e.lastCol), std::to_string(e.lastRow)});
     ASSERT_EQ(add.status, 0) << file << ": " << add.err;
-    Result r = wksimport({copy});
+    // Every row a record, below a header of column letters: the first row's
+    // cells as they are, not made into field names.
+    Result r = wksimport({"--header", "none", copy});
     std::remove(copy.c_str());
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     Table ours = parseCsv(r.out);
-    ASSERT_EQ(ours.size(), static_cast<size_t>(e.lastRow + 1)) << file;
+    ASSERT_EQ(ours.size(), static_cast<size_t>(e.lastRow + 2)) << file;
+    ours.erase(ours.begin());
     ++files;
 
     // libwps keeps A1 as the origin below a header line of its own; the

@@ -172,15 +172,16 @@ TEST(HostFields, ListsIndexAndNameOnly) {
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out, "index,name\r\n0,Date\r\n1,Time\r\n2,Subject\r\n3,Days\r\n4,Week\r\n"
                      "5,Category\r\n6,Remind\r\n7,Follow-up\r\n8,Kind\r\n");
-  // Right-aligned and centred names keep their prefix; the cut is at 19
-  // characters before the apostrophe goes.
+  // The names as they are printed: without the prefix of a right-aligned or
+  // centred label; the library's cut is at 19 characters before the
+  // apostrophe goes.
   wkb::TempFile f(
       wkb::Sheet::table({{"'ABCDEFGHIJKLMNOPQRSTUVWXY", "\"Date", "^Time"}, {"'x"}}).bytes);
   Result json = wksimport({"--fields", "--format", "jsonl", f.path()});
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.out, "{\"index\":0,\"name\":\"ABCDEFGHIJKLMNOPQR\"}\n"
-                      "{\"index\":1,\"name\":\"\\\"Date\"}\n"
-                      "{\"index\":2,\"name\":\"^Time\"}\n");
+                      "{\"index\":1,\"name\":\"Date\"}\n"
+                      "{\"index\":2,\"name\":\"Time\"}\n");
 }
 
 // One record whose cells each show one conversion: the type, the text that
@@ -380,7 +381,10 @@ TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
       {shortFirst.path(), READ_ERROR, "it is too short to be a worksheet"},
       {onlyBof.path(), READ_ERROR, "it is cut short after its first record"},
       {onlyEnd.path(), "", "it is not a WKS or WK1 worksheet: it begins with an end-of-file record"},
-      {noRange.path(), "", "it has no range named \"Database\""},
+      // The refusal, then the ranges the file has and what to pass instead.
+      {noRange.path(), "",
+       "it has no range named \"Database\"\nwksimport: it has no named ranges; use --range "
+       "A1..H20 for a range of your own, or --range all for its active area A1..A1"},
   };
   for (const Case &c : cases) {
     for (const char *option : {"--format=json", "--fields"}) {

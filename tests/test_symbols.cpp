@@ -1,7 +1,7 @@
 // The module definition and the shared library agree: the definition names
-// the nine exports with their ordinals, the library's dynamic symbol table
-// holds exactly those and the host-side platform functions, and the exports
-// are reachable by name with C linkage.
+// the nine exports with their ordinals and the extensions after them, the
+// library's dynamic symbol table holds exactly those and the host-side
+// platform functions, and the exports are reachable by name with C linkage.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -83,6 +83,11 @@ const std::vector<Export> EXPORTS = {
     {"SETIMPORTRECORD", 7},
     {"IMPORTOPEN", 8},
     {"IMPORTCLOSE", 9},
+    // the extensions beside the nine
+    {"IMPORTOPENRANGE", 10},
+    {"GETIMPORTINFO", 11},
+    {"GETIMPORTREAL", 12},
+    {"GETIMPORTRAWSTRING", 13},
 };
 const std::vector<std::string> HOST_FUNCTIONS = {
     "GlobalLock", "GlobalUnlock", "GlobalFree", "GlobalSize",
@@ -120,7 +125,7 @@ TEST(SharedLibrary, ExportsExactlyTheDefinitionAndTheHostFunctions) {
   ModuleDefinition def = readDefinition(QZNV_SOURCE_DIR "/QZNV-WKS.def");
   std::set<std::string> expected(HOST_FUNCTIONS.begin(), HOST_FUNCTIONS.end());
   for (const Export &e : def.exports) expected.insert(e.first);
-  ASSERT_EQ(expected.size(), 15u);
+  ASSERT_EQ(expected.size(), 19u);
   bool ok = false;
   std::set<std::string> actual = dynamicSymbols(QZNV_LIBRARY, ok);
   ASSERT_TRUE(ok) << "nm could not read " << QZNV_LIBRARY;

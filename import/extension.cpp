@@ -1,0 +1,199 @@
+// extension.cpp - the additions beside the nine exports: an import opened on
+// any range (a name, bounds text, the active area), what a worksheet holds,
+// a field's exact number. (The field's text in the worksheet's own code
+// page, GETIMPORTRAWSTRING, stands beside GETIMPORTSTRING, whose road it takes.)
+#include <cstring>
+
+#include "import/import.h"
+#include "platform/platform.h"
+#include "worksheet/sheetscan.h"
+
+static_assert(sizeof(QZRANGE) == 8 && offsetof(QZRANGE, lastRow) == 6);
+static_assert(sizeof(QZNAMEDRANGE) == 28 && offsetof(QZNAMEDRANGE, recType) == 18 &&
+              offsetof(QZNAMEDRANGE, bounds) == 20);
+static_assert(sizeof(QZSHEETINFO) == 14 && offsetof(QZSHEETINFO, active) == 4 &&
+              offsetof(QZSHEETINFO, rangeCount) == 12);
+static_assert(std::is_standard_layout_v<QZNAMEDRANGE> && std::is_standard_layout_v<QZSHEETINFO>);
+
+namespace {
+
+constexpr int32_t MAX_SPAN = 32767; // columns or rows whose counts fit 16 bits
+constexpr int MAX_COLUMN = 255;      // IV
+constexpr int MAX_ROW = 8192;
+
+// The worksheet record of GETIMPORTINFO: its own, so that an open import
+// keeps its place.
+WKSFILE infoSheet;
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int letterValue(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
+
+// One corner, "A1" to "IV8192": one or two letters, then a row without a
+// leading zero. Moves t past it; false when it is not one.
+bool parseCorner(const char *&t, int16_t *col, int16_t *row) {
+  if (!isLetter(*t)) return false;
+  int c = letterValue(*t++);
+  if (isLetter(*t)) c = c * 26 + letterValue(*t++);
+  if (c - 1 > MAX_COLUMN || !isDigit(*t) || *t == '0') return false;
+  int r = 0;
+  for (int digits = 0; isDigit(*t); ++t)
+    if (++digits > 4) return false;
+    else r = r * 10 + (*t - '0');
+  if (r > MAX_ROW) return false;
+  *col = static_cast<int16_t>(c - 1);
+  *row = static_cast<int16_t>(r - 1);
+  return true;
+}
+
+// "A1..H20" or "A1:H20", nothing before or after.
+bool parseBounds(const char *t, WKSBOUNDS *b) {
+  if (!parseCorner(t, &b->firstCol, &b->firstRow)) return false;
+  if (t[0] == ':') t += 1;
+  else if (t[0] == '.' && t[1] == '.') t += 2;
+  else return false;
+  return parseCorner(t, &b->lastCol, &b->lastRow) && *t == 0;
+}
+
+// The counts that the exports keep in 16 bits: fields (columns) and rows.
+bool fits16(const WKSBOUNDS &b) {
+  int32_t cols = int32_t{b.lastCol} - b.firstCol + 1, rows = int32_t{b.lastRow} - b.firstRow + 1;
+  return cols >= 1 && rows >= 1 && cols <= MAX_SPAN && rows <= MAX_SPAN;
+}
+
+QZRANGE toRange(const WKSBOUNDS &b) { return {b.firstCol, b.firstRow, b.lastCol, b.lastRow}; }
+
+// The active area that a scan found: the RANGE record when a cell lies in
+// it, else the extent of the cells. Returns where it came from
+// (QZ_ACTIVE_NONE, bounds all 0, when the worksheet has no cell).
+int16_t activeOf(const WKSSHEETSCAN &scan, WKSBOUNDS *b) {
+  if (scan.hasActive && scan.activeHasCell) {
+    *b = scan.active;
+    return QZ_ACTIVE_RECORD;
+  }
+  if (!scan.hasCell) {
+    *b = {};
+    return QZ_ACTIVE_NONE;
+  }
+  *b = scan.extent;
+  return QZ_ACTIVE_CELLS;
+}
+
+// The listing's sink: copies the first room names into the caller's buffer.
+struct NameList {
+  QZNAMEDRANGE *ranges;
+  int16_t room;
+  int16_t count;
+};
+
+void takeName(void *context, const char *name, uint16_t type, const WKSBOUNDS &bounds) {
+  auto *list = static_cast<NameList *>(context);
+  if (list->count < list->room) {
+    QZNAMEDRANGE &e = list->ranges[list->count];
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.name, name, std::strlen(name)); // at most 16 bytes
+    e.recType = type;
+    e.bounds = toRange(bounds);
+  }
+  if (list->count < INT16_MAX) ++list->count;
+}
+
+void closeImport() {
+  IMPORTSTATE &s = importState;
+  s.fileOpen = WKSCLOSE(s.pWks) != 0; // a refused close leaves the file open
+}
+
+} // namespace
+
+QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
+                                  QZRANGE *bounds) {
+  IMPORTSTATE &s = importState;
+  WKSBOUNDS b{};
+  if (how == QZ_RANGE_NAME || how == QZ_RANGE_BOUNDS) {
+    if (!range) return QZ_ERR_ARGUMENT;
+    if (how == QZ_RANGE_BOUNDS && !parseBounds(range, &b)) return QZ_ERR_BAD_BOUNDS;
+  } else if (how != QZ_RANGE_ACTIVE) {
+    return QZ_ERR_ARGUMENT;
+  }
+  // As IMPORTOPEN: one import at a time.
+  if (s.fileOpen) {
+    s.fileOpen = false;
+    (void)WKSCLOSE(&s.wks);
+  }
+  s.pWks = WKSOPEN(&s.wks, fileName);
+  if (!s.pWks) return QZ_ERR_CANNOT_OPEN;
+  s.fileOpen = true;
+
+  int16_t r = 0;
+  if (how == QZ_RANGE_NAME) {
+    r = WKSRANG(s.pWks, range, &b.firstCol, &b.firstRow, &b.lastCol, &b.lastRow);
+    if (r == -1) {
+      closeImport();
+      return QZ_ERR_NO_RANGE;
+    }
+  } else if (how == QZ_RANGE_ACTIVE) {
+    WKSSHEETSCAN scan;
+    r = wksScanSheet(s.pWks, &scan, nullptr, nullptr);
+    if (r == 0 && activeOf(scan, &b) == QZ_ACTIVE_NONE) {
+      closeImport();
+      return QZ_ERR_NO_RANGE;
+    }
+    if (r == 0) r = wksToFirstCell(s.pWks); // where the search by name leaves it
+  } else {
+    r = wksToFirstCell(s.pWks);
+  }
+  if (r != 0) { // shown by the reader
+    closeImport();
+    return QZ_ERR_READ;
+  }
+  if (bounds) *bounds = toRange(b);
+  if (!fits16(b)) {
+    closeImport();
+    return QZ_ERR_RANGE_SIZE;
+  }
+  s.rangeFirstCol = b.firstCol;
+  s.rangeFirstRow = b.firstRow;
+  s.rangeLastCol = b.lastCol;
+  s.rangeLastRow = b.lastRow;
+  return static_cast<int16_t>(b.lastRow - b.firstRow);
+}
+
+QZ_EXPORT int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
+                                int16_t room) {
+  if (!info || room < 0 || (room > 0 && !ranges)) return QZ_ERR_ARGUMENT;
+  if (!WKSOPEN(&infoSheet, fileName)) return QZ_ERR_CANNOT_OPEN;
+  NameList list{ranges, room, 0};
+  WKSSHEETSCAN scan;
+  int16_t r = wksScanSheet(&infoSheet, &scan, takeName, &list);
+  (void)WKSCLOSE(&infoSheet);
+  *info = {};
+  info->version = scan.version;
+  WKSBOUNDS active;
+  info->activeFrom = activeOf(scan, &active);
+  info->active = toRange(active);
+  info->rangeCount = list.count;
+  return r == 0 ? 0 : QZ_ERR_READ;
+}
+
+QZ_EXPORT int16_t GETIMPORTREAL(int16_t field, double *value) {
+  IMPORTSTATE &s = importState;
+  if (!importIsOpen()) return QZ_ERR_NOT_OPEN;
+  if (!s.recordSelected) return QZ_ERR_NO_RECORD;
+  if (!value) return QZ_ERR_ARGUMENT;
+  // The cell step of every read: a found cell's record is current, or the
+  // STRING record of a formula's string result, which holds no number.
+  if (wksCellAt(s.pWks, importFieldColumn(field), s.currentRow) != WKS_FOUND) return 0;
+  const WKSFILE *wks = s.pWks;
+  switch (wks->recType) {
+  case WKS_INTEGER: *value = wksI16(wks, 5); return 1;
+  case WKS_FORMULA:
+    // The date function on three constants is a date text to the reader,
+    // whatever result the writer cached.
+    if (wksIsDateFormula(wks)) return 0;
+    [[fallthrough]];
+  case WKS_NUMBER: *value = wksReal(wks, 5); return 1;
+  default: return 0;
+  }
+}
+
+// GETIMPORTRAWSTRING shares GETIMPORTSTRING's road: it is in getstring.cpp.

@@ -1,0 +1,82 @@
+// sheetscan.cpp - a pass over every record of a worksheet for what it holds,
+// and the rewind to its first cell.
+#include "worksheet/sheetscan.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr unsigned NAME_FIELD = 16; // the name field of a range-name record
+constexpr unsigned BOUNDS_AT = 16;  // its bounds follow the name
+
+// The rewind that WKSRANG makes: seek to the start, read the BOF again.
+int16_t rewindToStart(WKSFILE *wks) {
+  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
+  int16_t r = WKSNEXTR(wks);
+  return r > 0 ? r : 0; // -1: a file that is only an EOF record
+}
+
+WKSBOUNDS boundsAt(const WKSFILE *wks, unsigned offset) {
+  return {wksI16(wks, offset), wksI16(wks, offset + 2), wksI16(wks, offset + 4),
+          wksI16(wks, offset + 6)};
+}
+
+bool within(const WKSBOUNDS &b, int16_t col, int16_t row) {
+  return col >= b.firstCol && col <= b.lastCol && row >= b.firstRow && row <= b.lastRow;
+}
+
+} // namespace
+
+int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *context) {
+  *scan = {};
+  int16_t r = rewindToStart(wks);
+  if (r != 0) return r;
+  scan->version = wksU16(wks, 0);
+  bool pastFirstCell = false;
+  while (wks->recType != WKS_EOF) {
+    if (WKSNEXTR(wks) > 0) return wks->error;
+    uint16_t type = wks->recType;
+    // The five cell types; a STRING record stands where its FORMULA stands.
+    if (wksIsCell(type)) {
+      pastFirstCell = true;
+      int16_t col = wksI16(wks, 1), row = wksI16(wks, 3);
+      if (!scan->hasCell) {
+        scan->extent = {col, row, col, row};
+        scan->hasCell = true;
+      }
+      WKSBOUNDS &e = scan->extent;
+      if (col < e.firstCol) e.firstCol = col;
+      if (col > e.lastCol) e.lastCol = col;
+      if (row < e.firstRow) e.firstRow = row;
+      if (row > e.lastRow) e.lastRow = row;
+      if (scan->hasActive && within(scan->active, col, row)) scan->activeHasCell = true;
+      continue;
+    }
+    if (pastFirstCell) continue;
+    if (type == WKS_ACTIVE_RANGE && !scan->hasActive && wks->recLen >= 8) {
+      scan->hasActive = true;
+      scan->active = boundsAt(wks, 0);
+    } else if (type == WKS_RANGE || type == WKS_RANGE2) {
+      char name[NAME_FIELD + 1]; // the field need not hold a NUL
+      unsigned n = 0;
+      while (n < NAME_FIELD && wksByte(wks, n) != 0) {
+        name[n] = static_cast<char>(wksByte(wks, n));
+        ++n;
+      }
+      name[n] = 0;
+      if (scan->names < INT16_MAX) ++scan->names;
+      if (sink) sink(context, name, type, boundsAt(wks, BOUNDS_AT));
+    }
+  }
+  wks->error = 0;
+  return 0;
+}
+
+int16_t wksToFirstCell(WKSFILE *wks) {
+  int16_t r = rewindToStart(wks);
+  if (r != 0) return r;
+  while (wks->recType != WKS_EOF && !wksIsCell(wks->recType))
+    if (WKSNEXTR(wks) > 0) return wks->error;
+  wks->error = 0;
+  return 0;
+}

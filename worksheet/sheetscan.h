@@ -1,0 +1,49 @@
+// sheetscan.h - one pass over a whole worksheet: its kind, its active area
+// (the RANGE record, type 6), the extent of its cells and the named ranges
+// that stand before its first cell; and the way back to the first cell.
+#ifndef QZNV_WKS_SHEETSCAN_H
+#define QZNV_WKS_SHEETSCAN_H
+
+#include <cstdint>
+
+#include "worksheet/wks.h"
+
+constexpr uint16_t WKS_ACTIVE_RANGE = 6; // the worksheet's active area
+
+// Bounds of a range: start column, start row, end column, end row, zero-based
+// as the file stores them.
+struct WKSBOUNDS {
+  int16_t firstCol;
+  int16_t firstRow;
+  int16_t lastCol;
+  int16_t lastRow;
+};
+
+// What a pass over the records found.
+struct WKSSHEETSCAN {
+  uint16_t version;       // the BOF record's version: 0x0404 or 0x0406
+  bool hasActive;         // a RANGE record of at least 8 bytes stands before the first cell
+  bool activeHasCell;     // a cell record that follows it lies within its bounds
+  WKSBOUNDS active;       // its bounds (the first such record counts)
+  bool hasCell;           // the worksheet holds a cell record (INTEGER to FORMULA)
+  WKSBOUNDS extent;       // the smallest bounds that hold every cell record
+  int16_t names;          // range-name records (11, 71) before the first cell
+};
+
+// Receives each range-name record before the first cell, in file order: the
+// name up to its first NUL (at most 16 bytes and a NUL), the record type and
+// the bounds.
+using WKSNAMESINK = void (*)(void *context, const char *name, uint16_t type,
+                             const WKSBOUNDS &bounds);
+
+// Rewinds and reads every record to the EOF record, filling scan (always
+// written, with what the records before a failure gave) and calling sink,
+// when not null, for each range name. 0; 28 when the rewind's seek failed;
+// 27 on a read error (both raised). The EOF record is current afterwards.
+int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *context);
+
+// Rewinds and reads up to the first cell record (or the EOF record), with
+// lastCol and lastRow 0: where WKSRANG leaves the handle. 0; 28; 27.
+int16_t wksToFirstCell(WKSFILE *wks);
+
+#endif // QZNV_WKS_SHEETSCAN_H
