@@ -120,6 +120,7 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
     s.fileOpen = false;
     (void)WKSCLOSE(&s.wks);
   }
+  importReleaseRowMarks();
   s.pWks = WKSOPEN(&s.wks, fileName);
   if (!s.pWks) return QZ_ERR_CANNOT_OPEN;
   s.fileOpen = true;
@@ -155,6 +156,7 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
   s.rangeFirstRow = b.firstRow;
   s.rangeLastCol = b.lastCol;
   s.rangeLastRow = b.lastRow;
+  importAttachRowMarks();
   return static_cast<int16_t>(b.lastRow - b.firstRow);
 }
 

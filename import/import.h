@@ -45,6 +45,11 @@ static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT); // every "%s" text fits
 
 // The export prototypes come from qznv-wks.h; every one has C linkage.
 
+// The row marks of an import's range: attached once its bounds are known,
+// released when its file is closed or another import opens.
+void importAttachRowMarks();
+void importReleaseRowMarks();
+
 #ifdef QZNV_TESTING
 // Whether IMPORTOPEN gives the reader row marks (true at load); tests hold
 // imports with marks to the same results without them.

@@ -24,11 +24,13 @@ bool useRowMarks = true;
 constexpr bool useRowMarks = true;
 #endif
 
+} // namespace
+
 // Gives the reader a mark for each row of the range, in one zero-filled
 // block for the whole import, so that reading fields or records in any
 // order does not read the file again from its start at every step back.
 // Without the block (it cannot be had) every rewind starts from the top.
-void attachRowMarks() {
+void importAttachRowMarks() {
   IMPORTSTATE &s = importState;
   int32_t rows = int32_t{s.rangeLastRow} - s.rangeFirstRow + 1; // at most 65536
   if (!useRowMarks || rows <= 0) return;
@@ -44,7 +46,7 @@ void attachRowMarks() {
   s.wks.rows = &s.rows;
 }
 
-void releaseRowMarks() {
+void importReleaseRowMarks() {
   IMPORTSTATE &s = importState;
   s.wks.rows = nullptr;
   s.rows = {0, 0, nullptr};
@@ -54,8 +56,6 @@ void releaseRowMarks() {
     s.rowBlock = 0;
   }
 }
-
-} // namespace
 
 #ifdef QZNV_TESTING
 void importUseRowMarks(bool use) { useRowMarks = use; }
@@ -88,7 +88,7 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
     s.fileOpen = false;
     (void)WKSCLOSE(&s.wks);
   }
-  releaseRowMarks();
+  importReleaseRowMarks();
   s.pWks = WKSOPEN(&s.wks, fileName);
   if (!s.pWks) {
     QzReportError(QZ_MSG_CANNOT_OPEN, fileName);
@@ -104,7 +104,7 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
   }
   // A seek or read error during the search counts as found: the toolkit has
   // shown it, and the bounds hold what the search left in them.
-  attachRowMarks();
+  importAttachRowMarks();
   return static_cast<int16_t>(static_cast<uint16_t>(s.rangeLastRow) -
                               static_cast<uint16_t>(s.rangeFirstRow));
 }
@@ -115,7 +115,7 @@ QZ_EXPORT int16_t IMPORTCLOSE() {
   int16_t r = WKSCLOSE(s.pWks);
   if (r == 0) { // a refused close leaves the file open
     s.fileOpen = false;
-    releaseRowMarks();
+    importReleaseRowMarks();
   }
   return r;
 }

@@ -155,6 +155,13 @@ TEST(RowMarks, OneBlockPerImportFreedOnClose) {
   EXPECT_EQ(platformBlockCount(), before + 1);
   ASSERT_EQ(IMPORTOPEN(file.path(), 0, 0), 19); // over an open import
   EXPECT_EQ(platformBlockCount(), before + 1);
+  QZRANGE bounds;
+  ASSERT_EQ(IMPORTOPENRANGE(file.path(), QZ_RANGE_BOUNDS, "A2..C20", &bounds), 18); // and on other bounds
+  EXPECT_EQ(platformBlockCount(), before + 1);
+  EXPECT_EQ(importState.rows.firstRow, 1);
+  EXPECT_EQ(importState.rows.count, 19u);
+  for (int16_t n = 18; n >= 1; --n) EXPECT_EQ(SETIMPORTRECORD(n), 1);
+  EXPECT_NE(importState.rows.mark[18].at, 0u); // row 20 was reached
   EXPECT_EQ(IMPORTCLOSE(), 0);
   EXPECT_EQ(platformBlockCount(), before);
   EXPECT_TRUE(cap.events.empty());
