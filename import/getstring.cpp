@@ -32,7 +32,7 @@ size_t renderSerial(char *text, int32_t serial, double value) {
 // The field's text into the buffer; toAnsi false leaves out the OEM to
 // ANSI step (GETIMPORTRAWSTRING). The caller has checked that a record is
 // selected. Inlined into both.
-[[gnu::always_inline]] inline int16_t fieldText(int16_t field, char *buffer, uint16_t length,
+__attribute__((always_inline)) inline int16_t fieldText(int16_t field, char *buffer, uint16_t length,
                                                 bool toAnsi) {
   IMPORTSTATE &s = importState;
   char *t = s.cellText;
