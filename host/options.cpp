@@ -13,6 +13,7 @@ std::optional<Format> parseFormat(std::string_view s) {
   if (s == "tsv") return Format::Tsv;
   if (s == "json") return Format::Json;
   if (s == "jsonl") return Format::Jsonl;
+  if (s == "ics") return Format::Ics;
   return std::nullopt;
 }
 
@@ -59,14 +60,16 @@ struct OptionSpec {
   std::string_view longName;
   bool takesValue;
   Action action;  // Action::Run for the options that configure a run
-  Apply apply;    // null for the options that only set an action
+  Apply apply;    // null for the options that only set an action, and the calendar's
+  bool calendar = false;  // an option of --format ics, taken by parseCalendarOption
 };
 
 constexpr OptionSpec OPTIONS[] = {
     {'f', "format", true, Action::Run,
      [](std::string_view v, Options &o) -> std::string {
        auto f = parseFormat(v);
-       if (!f) return "unknown format '" + std::string(v) + "' (use csv, tsv, json or jsonl)";
+       if (!f)
+         return "unknown format '" + std::string(v) + "' (use csv, tsv, json, jsonl or ics)";
        o.format = *f;
        return {};
      }},
@@ -142,6 +145,18 @@ constexpr OptionSpec OPTIONS[] = {
        o.codePage = *page;
        return {};
      }},
+    {0, "start", true, Action::Run, nullptr, true},
+    {0, "date-order", true, Action::Run, nullptr, true},
+    {0, "summary", true, Action::Run, nullptr, true},
+    {0, "description", true, Action::Run, nullptr, true},
+    {0, "location", true, Action::Run, nullptr, true},
+    {0, "categories", true, Action::Run, nullptr, true},
+    {0, "end-time", true, Action::Run, nullptr, true},
+    {0, "duration", true, Action::Run, nullptr, true},
+    {0, "alarm", true, Action::Run, nullptr, true},
+    {0, "repeat", true, Action::Run, nullptr, true},
+    {0, "repeat-week", true, Action::Run, nullptr, true},
+    {0, "tz", true, Action::Run, nullptr, true},
     {'h', "help", false, Action::Help, nullptr},
     {0, "version", false, Action::Version, nullptr},
 };
@@ -213,6 +228,11 @@ ParseResult parseOptions(std::span<const char *const> args) {
       result.action = spec->action;
       return result;
     }
+    if (spec->calendar) {
+      if (auto bad = parseCalendarOption(shownName, *named.value, result.options.calendar))
+        return usageError(*bad);
+      continue;
+    }
     if (std::string error = spec->apply(named.value.value_or(""), result.options); !error.empty())
       return usageError(error);
   }
@@ -221,6 +241,10 @@ ParseResult parseOptions(std::span<const char *const> args) {
   if (files.size() > 1) return usageError("unexpected argument '" + std::string(files[1]) + "'");
   if (files[0].empty()) return usageError("the worksheet file name is empty");
   result.options.file = files[0];
+  const Options &o = result.options;
+  if (auto bad = checkCalendarOptions(o.format == Format::Ics, o.listFields, o.info,
+                                      !o.types.empty(), o.calendar))
+    return usageError(*bad);
   return result;
 }
 
@@ -229,6 +253,8 @@ std::string usageText() {
          "                 [--records FROM[-TO]] [--range NAME|A1..H20|all]\n"
          "                 [--header none] [--numbers exact] [--dates iso]\n"
          "                 [--codepage 437|850] [-o FILE] [--quiet] [--raw] WORKSHEET\n"
+         "       wksimport --format ics --start DATE[,TIME] --summary FIELD\n"
+         "                 [calendar options] [--records ...] [--range ...] [-o FILE] WORKSHEET\n"
          "       wksimport --fields [--format ...] [--range ...] WORKSHEET\n"
          "       wksimport --info [--format json] WORKSHEET\n"
          "       wksimport --help | --version\n";
@@ -245,7 +271,8 @@ std::string helpText() {
        "is read whole before the import.\n"
        "\n"
        "options:\n"
-       "  -f, --format FMT       csv (the default, RFC 4180), tsv, json or jsonl\n"
+       "  -f, --format FMT       csv (the default, RFC 4180), tsv, json, jsonl, or ics\n"
+       "                         (an iCalendar file of events; see calendar below)\n"
        "      --fields           list the fields (index and name as printed) and\n"
        "                         nothing else\n"
        "  -t, --type FIELD=TYPE  read FIELD (a name or an index from 0) as TYPE\n"
@@ -271,7 +298,9 @@ std::string helpText() {
        "                         are no date\n"
        "  -h, --help             show this help\n"
        "      --version          show the version\n"
-       "\n"
+       "\n";
+  s += calendarHelp();
+  s += "\n"
        "types (a name or the code):\n";
   for (const FieldType &t : fieldTypes()) {
     std::string line = "  " + std::to_string(t.code);
@@ -289,7 +318,8 @@ std::string helpText() {
        "is no date: it is written empty (JSON null) and counted in a warning.\n"
        "\n"
        "exit status: 0 success, 1 the worksheet could not be imported or the output\n"
-       "not written, 2 usage error, 3 imported, but the worksheet had reading errors.\n";
+       "not written, 2 usage error, 3 imported, but the worksheet had reading errors\n"
+       "or, for ics, records were skipped.\n";
   return s;
 }
 

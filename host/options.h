@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "calendar_options.h"
 #include "codepage.h"
 
 namespace wksimport {
 
-enum class Format { Csv, Tsv, Json, Jsonl };
+enum class Format { Csv, Tsv, Json, Jsonl, Ics };
 // Where the field names come from: the range's first row, or the column letters.
 enum class Header { FirstRow, None };
 // How numbers and date numbers are written: the library's text, or exactly.
@@ -42,6 +43,7 @@ struct Options {
   Numbers numbers = Numbers::Library;
   Dates dates = Dates::Library;
   CodePage codePage = CodePage::Cp437;
+  CalendarOptions calendar;           // for Format::Ics
 };
 
 enum class Action { Run, Help, Version, UsageError };

@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#ifdef WKSIMPORT_CALENDAR
+#include "calendar.h"
+#endif
 #include "codepage.h"
 #include "field_types.h"
 #include "input.h"
@@ -474,9 +477,31 @@ ExitStatus runImport(const Options &options) {
   }
 
   Output out(target.fd());
+  // The user counts records from 1; without a header row the library's
+  // record 0 is the first.
+  const int32_t shift = header ? 0 : 1;
+  int32_t last = count + shift;
+  if (options.lastRecord && *options.lastRecord < last) last = *options.lastRecord;
+
+  std::string skippedRecords;  // the calendar's line about the records it skipped
+#ifdef WKSIMPORT_CALENDAR
+  if (options.format == Format::Ics) {
+    CalendarSource source{
+        file, options.file == "-" ? std::string() : options.file, options.range, shift,
+        [&names, &library](std::string_view field) { return findField(names, library, field); },
+        oem};
+    CalendarResult calendar = writeCalendar(options.calendar, source, options.firstRecord, last, out);
+    if (calendar.status == STATUS_USAGE) complainUsage(calendar.error);
+    else if (calendar.status != STATUS_OK) complain(calendar.error);
+    if (calendar.status != STATUS_OK) return calendar.status;
+    skippedRecords = calendar.warning;
+  }
+#endif
+  // Null for the calendar, which is written above.
   auto writer = makeWriter(options.format, out);
   long notDates = 0;
-  if (options.listFields) {
+  if (!writer) {
+  } else if (options.listFields) {
     static const std::vector<std::string> COLUMNS{"index", "name"};
     writer->begin(COLUMNS);
     for (size_t k = 0; k < names.size(); ++k) {
@@ -487,11 +512,6 @@ ExitStatus runImport(const Options &options) {
     }
   } else {
     writer->begin(names);
-    // The user counts records from 1; without a header row the library's
-    // record 0 is the first.
-    const int32_t shift = header ? 0 : 1;
-    int32_t last = count + shift;
-    if (options.lastRecord && *options.lastRecord < last) last = *options.lastRecord;
     TextStyle style;
     style.exactNumbers = options.numbers == Numbers::Exact;
     style.isoDates = options.dates == Dates::Iso;
@@ -500,7 +520,7 @@ ExitStatus runImport(const Options &options) {
     records.read(options.firstRecord - shift, last - shift);
     notDates = records.notDates();
   }
-  writer->end();
+  if (writer) writer->end();
   endRepeatedMessages();
 
   if (!out.flush()) {
@@ -516,7 +536,8 @@ ExitStatus runImport(const Options &options) {
          (notDates == 1 ? " typed value was no date and is written empty"
                         : " typed values were no dates and are written empty") +
          " (--raw writes them as read)");
-  return libraryMessageCount() > 0 ? STATUS_READ_ERRORS : STATUS_OK;
+  if (!skippedRecords.empty()) warn(skippedRecords);
+  return libraryMessageCount() > 0 || !skippedRecords.empty() ? STATUS_READ_ERRORS : STATUS_OK;
 }
 
 } // namespace wksimport

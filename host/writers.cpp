@@ -234,6 +234,7 @@ std::unique_ptr<RecordWriter> makeWriter(Format format, Output &out) {
   case Format::Tsv: return std::make_unique<TsvWriter>(out);
   case Format::Json: return std::make_unique<JsonWriter>(out, false);
   case Format::Jsonl: return std::make_unique<JsonWriter>(out, true);
+  case Format::Ics: break;  // not a table: the calendar writes it (calendar.h)
   }
   return nullptr;
 }

@@ -1,0 +1,50 @@
+// calendar.h - the calendar output of wksimport (--format ics): the records
+// of the open import as the events of an iCalendar file, written with
+// libical. Built only when libical is there (WKSIMPORT_CALENDAR).
+#ifndef WKSIMPORT_CALENDAR_H
+#define WKSIMPORT_CALENDAR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calendar_options.h"
+#include "encoding.h"
+#include "output.h"
+#include "session.h"
+
+namespace wksimport {
+
+// A field by its name or index, as --type finds it.
+using FieldLookup = std::function<std::optional<size_t>(std::string_view)>;
+
+struct CalendarResult {
+  ExitStatus status = STATUS_OK;  // STATUS_USAGE: a mapping names no field, or a bad setting
+  std::string error;              // the complaint, when status is not STATUS_OK
+  int32_t skipped = 0;            // records without a usable start date or summary
+  std::string warning;            // the one line about them, when some were skipped
+};
+
+// The open import's worksheet and what reads its fields.
+struct CalendarSource {
+  std::string shownName;  // for messages
+  std::string path;       // the worksheet's file, which the UIDs name; empty for standard input
+  FieldLookup findField;
+  Utf8Converter &ansi;    // Windows-1252, the text of GETIMPORTSTRING, to UTF-8
+};
+
+// Reads records first to last of the open import (SETIMPORTRECORD and the
+// field readers) and writes them to out as one VCALENDAR. Nothing is
+// written when the result's status is not STATUS_OK.
+CalendarResult writeCalendar(const CalendarOptions &options, const CalendarSource &source,
+                             int32_t first, int32_t last, Output &out);
+
+// True when libical knows the time zone (a name such as Europe/Berlin).
+bool calendarZoneKnown(const std::string &zone);
+
+} // namespace wksimport
+
+#endif
