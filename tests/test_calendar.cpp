@@ -46,6 +46,26 @@ std::vector<std::string> lines(const std::string &text) {
   return v;
 }
 
+} // namespace
+
+#ifndef QZNV_HAVE_LIBICAL
+
+// Built without libical: --format ics says so, and nothing is written.
+TEST(Calendar, WithoutLibicalFormatIcsSaysSo) {
+  Result r = wksimport({"--format", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  auto err = lines(r.err);
+  ASSERT_GE(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0], "wksimport: --format ics is not available: wksimport was built without "
+                    "libical (libical-dev)");
+  GTEST_SKIP() << "libical (libical-dev) was not found: the calendar output is not built";
+}
+
+#else
+
+namespace {
+
 // The whole mapping of the bundled example.
 const std::vector<std::string> EXAMPLE_MAPPING = {
     "--format", "ics",        "--start",       "Date,Time", "--summary", "Subject",
@@ -97,17 +117,6 @@ bool onPath(const std::string &program) {
   return run::program("sh", {"-c", "command -v " + program}).status == 0;
 }
 
-} // namespace
-
-#ifndef QZNV_HAVE_LIBICAL
-
-TEST(Calendar, NeedsLibical) {
-  GTEST_SKIP() << "libical (libical-dev) was not found: wksimport has no --format ics";
-}
-
-#else
-
-namespace {
 
 using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
