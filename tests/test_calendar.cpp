@@ -223,6 +223,9 @@ TEST(CalendarExample, EveryEventReadsBackWithLibical) {
       EXPECT_EQ(propertyValue(alarm, ICAL_ACTION_PROPERTY), "DISPLAY") << k;
     }
     EXPECT_EQ(propertyValue(ev, ICAL_DURATION_PROPERTY), "PT1H") << k;
+    // Kind, the text result of a formula: work for category W.
+    const bool work = k == 1 || k == 2 || k == 9 || k == 11;
+    EXPECT_EQ(propertyValue(ev, ICAL_CATEGORIES_PROPERTY), work ? "work" : "private") << k;
     EXPECT_EQ(propertyValue(ev, ICAL_DTSTAMP_PROPERTY), "19940131T070640Z") << k;
     // Floating times: no zone.
     EXPECT_EQ(icalproperty_get_first_parameter(
@@ -258,6 +261,17 @@ TEST(CalendarExample, PythonIcalendarReadsTheSameEvents) {
     EXPECT_EQ(rest, std::string(e.pythonStart) + "|" + e.summary + "|" + e.rule + "|" + e.alarm);
     EXPECT_EQ(line.substr(0, line.find('|')).rfind("wksimport-", 0), 0u) << line;
   }
+
+  // With --tz the time is in that zone: in January an hour ahead of UTC.
+  Result zoned = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Subject",
+                            "--tz", "Europe/Berlin", "--records", "1-1", "-o", ics, EXAMPLE});
+  ASSERT_EQ(zoned.status, 0) << zoned.err;
+  Result z = run::program(python, {QZNV_SOURCE_DIR "/tests/ics_events.py", ics});
+  EXPECT_EQ(z.status, 0) << z.err;
+  ASSERT_EQ(lines(z.out).size(), 1u) << z.out;
+  const std::string first = lines(z.out)[0];
+  EXPECT_EQ(first.substr(first.find('|') + 1),
+            "1994-01-03 09:00:00+01:00 Europe/Berlin|Dentist, Dr. Meyer||");
   std::remove(ics.c_str());
   rmdir(dir.c_str());
 }
