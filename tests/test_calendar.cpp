@@ -344,7 +344,7 @@ TEST(CalendarMapping, EachOptionInATable) {
   for (int16_t c = 0; c < 10; ++c) s.label(c, 0, names[c]);
   // 1: Monday 3 January 1994 9:00, every text field.
   s.number(0, 1, 34337, wkb::FMT_DMY).number(1, 1, 0.375, wkb::FMT_TIME).label(2, 1, "'Dentist");
-  s.label(3, 1, "'Bring the X-rays; then pay").label(4, 1, "'Dr. Meyer, Main St.");
+  s.label(3, 1, "'Bring the X-rays; then pay at the desk on the ground floor, next to the caf\x82").label(4, 1, "'Dr. Meyer, Main St.");
   s.label(5, 1, "'health, errands ,").label(6, 1, "'10:30").label(7, 1, "'Yes");
   // 2: a text date in day, month, year order; a right-aligned title; an end
   // before the start.
@@ -384,7 +384,9 @@ TEST(CalendarMapping, EachOptionInATable) {
       {"by index", 1, {"--start", "0,1", "--summary", "2"},
        {"DTSTART:19940103T090000", "DURATION:PT1H", "SUMMARY:Dentist"}},
       {"--description", 1, {"--description", "Notes"},
-       {"DESCRIPTION:Bring the X-rays\\; then pay", "DTSTART:19940103T090000", "DURATION:PT1H",
+       {"DESCRIPTION:Bring the X-rays\\; then pay at the desk on the ground floor\\, next to "
+        "the caf\xC3\xA9",
+        "DTSTART:19940103T090000", "DURATION:PT1H",
         "SUMMARY:Dentist"}},
       {"--location", 1, {"--location", "Place"},
        {"DTSTART:19940103T090000", "DURATION:PT1H", "LOCATION:Dr. Meyer\\, Main St.",
@@ -445,6 +447,9 @@ TEST(CalendarMapping, EachOptionInATable) {
     Result r = wksimport(args);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
     EXPECT_EQ(r.err, "") << c.what;
+    // Lines are folded at 75 octets.
+    for (const std::string &line : lines(r.out))
+      EXPECT_LE(line.size(), 76u) << c.what << ": " << line;
     Component cal = parse(r.out);
     expectValid(cal.get());
     auto evs = events(cal.get());
