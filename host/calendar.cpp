@@ -217,7 +217,8 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
   const bool ownTime = !m.time;
   reads.push_back({m.date, [dateType, ownTime](int16_t f, Values &v) {
                      // With month, day, year order the datetime type reads
-                     // the date and its time of day at once.
+                     // the date and its time of day at once; in the other
+                     // orders the time takes a second read of the cell.
                      const int16_t type =
                          ownTime && dateType == FT_DATE_MDY ? int16_t{FT_DATETIME} : dateType;
                      HOSTDATE d{0, 0, 0, UNSPECIFIED};
