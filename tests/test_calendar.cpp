@@ -663,4 +663,15 @@ TEST(CalendarUsage, BadMappingsGiveOneLineAndTheUsage) {
   }
 }
 
+TEST(CalendarUsage, HelpNamesEveryCalendarOption) {
+  Result help = wksimport({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char *option : {"--start", "--date-order", "--summary", "--description",
+                             "--location", "--categories", "--end-time", "--duration", "--alarm",
+                             "--repeat", "--repeat-week", "--tz"})
+    EXPECT_NE(help.out.find(std::string(option) + " "), std::string::npos) << option;
+  EXPECT_NE(help.out.find("wksimport --format ics --start DATE[,TIME] --summary FIELD"),
+            std::string::npos);
+}
+
 #endif
