@@ -1,10 +1,12 @@
 # bash completion for wksimport: the options, the formats, the type names
-# after --type FIELD=, the values of --header, --numbers, --dates and
-# --codepage, and files for the worksheet and -o.
+# after --type FIELD=, the values of --header, --numbers, --dates,
+# --codepage and --date-order, and files for the worksheet and -o.
 
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
-  --range --header --numbers --dates --codepage --info --help -h --version"
-_wksimport_formats="csv tsv json jsonl"
+  --range --header --numbers --dates --codepage --info --start --date-order --summary
+  --description --location --categories --end-time --duration --alarm --repeat --repeat-week
+  --tz --help -h --version"
+_wksimport_formats="csv tsv json jsonl ics"
 _wksimport_types="date-mdy date-dmy date-ymd year month day time hour minute time2 hour2
   minute2 datetime day-month month-day month-year weekdays ordinal letter yesno date-serial"
 
@@ -52,14 +54,17 @@ _wksimport() {
         COMPREPLY=()
       fi
       return ;;
-    -r | --records | --range)
+    # Fields, minutes and zones: nothing to offer.
+    -r | --records | --range | --start | --summary | --description | --location | \
+      --categories | --end-time | --duration | --alarm | --repeat | --repeat-week | --tz)
       COMPREPLY=()
       return ;;
-    --header | --numbers | --dates | --codepage)
+    --header | --numbers | --dates | --codepage | --date-order)
       case $option in
         --header) list="first none" ;;
         --numbers) list="library exact" ;;
         --dates) list="library iso" ;;
+        --date-order) list="mdy dmy ymd" ;;
         *) list="437 850" ;;
       esac
       local values=

@@ -552,7 +552,7 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
   Result r = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Title", f.path()});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "wksimport: skipped 7 of 9 records without a usable start date or summary "
-                   "(records 2, 3, 4, 5, 6, 8 and 9).\n");
+                   "(records 2, 3, 4, 5, 6, 8 and 9)\n");
   Component cal = parse(r.out);
   expectValid(cal.get());
   auto evs = events(cal.get());
@@ -569,7 +569,17 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
                           "2-3", f.path()});
   EXPECT_EQ(one.status, 3);
   EXPECT_EQ(one.err, "wksimport: skipped 2 of 2 records without a usable start date or summary "
-                     "(records 2 and 3).\n");
+                     "(records 2 and 3)\n");
+
+  // --quiet leaves out the line, not the status. Without the time field the
+  // record with 25:00 is an all-day event.
+  Result quiet = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title", "--quiet",
+                            f.path()});
+  EXPECT_EQ(quiet.status, 3);
+  EXPECT_EQ(quiet.err, "");
+  Component quietCal = parse(quiet.out);
+  ASSERT_TRUE(quietCal);
+  EXPECT_EQ(events(quietCal.get()).size(), 3u);
 }
 
 // The UID depends on the worksheet's file and the record only: the same
@@ -619,7 +629,7 @@ TEST(CalendarUid, StableForTheSameFileAndRecord) {
   EXPECT_LE(stamped, after);
 }
 
-TEST(CalendarUsage, BadMappingsGiveOneLineAndTheUsage) {
+TEST(CalendarUsage, BadMappingsGiveOneLine) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -656,10 +666,7 @@ TEST(CalendarUsage, BadMappingsGiveOneLineAndTheUsage) {
     Result r = wksimport(c.args, c.epoch);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
-    auto err = lines(r.err);
-    ASSERT_GE(err.size(), 2u) << c.message << ": " << r.err;
-    EXPECT_EQ(err[0], "wksimport: " + c.message);
-    EXPECT_EQ(err[1].rfind("usage: wksimport", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "wksimport: " + c.message + "\nTry 'wksimport --help'.\n");
   }
 }
 

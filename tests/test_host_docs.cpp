@@ -24,7 +24,7 @@ std::string help() { return run::program(QZNV_WKSIMPORT, {"--help"}).out; }
 std::set<std::string> helpOptions() {
   std::set<std::string> options;
   std::istringstream in(help());
-  const std::regex option(R"(^  (-[a-z]), (--[a-z]+)|^      (--[a-z]+))");
+  const std::regex option(R"(^  (-[a-z]), (--[a-z][a-z-]*)|^      (--[a-z][a-z-]*))");
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
     if (!std::regex_search(line, m, option)) continue;
@@ -100,7 +100,7 @@ TEST(HostDocs, ManPageAndCompletionKnowEveryOption) {
 TEST(HostDocs, CompletionOffersFormatsAndTypeNames) {
   const std::vector<std::string> types = helpTypeNames();
   ASSERT_EQ(types.size(), 21u) << help();
-  const std::vector<std::string> formats{"csv", "tsv", "json", "jsonl"};
+  const std::vector<std::string> formats{"csv", "tsv", "json", "jsonl", "ics"};
   struct Case {
     std::string line;
     std::vector<std::string> expected;
@@ -116,6 +116,10 @@ TEST(HostDocs, CompletionOffersFormatsAndTypeNames) {
       {"wksimport --type=Remind=yes", {"yesno"}},
       {"wksimport --type Dat", {}},
       {"wksimport --records ", {}},
+      {"wksimport --date-order ", {"mdy", "dmy", "ymd"}},
+      {"wksimport --date-order=d", {"dmy"}},
+      {"wksimport --repeat-w", {"--repeat-week"}},
+      {"wksimport --summary ", {}},
   };
   for (const Case &c : cases) EXPECT_EQ(complete(c.line), c.expected) << c.line;
   // The worksheet and -o take file names.
