@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "calendar_events.h"
@@ -105,6 +106,14 @@ std::string worksheetIdentity(const std::string &path) {
   return full ? std::string(full.get()) : path;
 }
 
+using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
+
+// What libical made; it gives null when it could not allocate.
+template <class T> T *made(T *p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
 icalrecurrencetype_weekday icalWeekday(Weekday w) {
   return static_cast<icalrecurrencetype_weekday>(static_cast<int>(ICAL_SUNDAY_WEEKDAY) +
                                                 static_cast<int>(w));
@@ -166,7 +175,7 @@ icaltimetype icalTime(const Day &d, int minutes, icaltimezone *zone) {
 
 // A date-time property, with TZID when the time is in a zone.
 icalproperty *withZone(icalproperty *p, icaltimezone *zone, const std::string &zoneName) {
-  if (zone) icalproperty_add_parameter(p, icalparameter_new_tzid(zoneName.c_str()));
+  if (zone) icalproperty_add_parameter(p, made(icalparameter_new_tzid(zoneName.c_str())));
   return p;
 }
 
@@ -306,48 +315,49 @@ icalcomponent *makeEvent(const EventSettings &s, int32_t record, const Values &v
   auto plan = planEvent(v.date, s.stampYear, keywordOf(v.repeat), v.ordinal);
   if (!plan) return nullptr;
 
-  icalcomponent *ev = icalcomponent_new_vevent();
+  Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
+  icalcomponent *ev = owned.get();
   const std::string uid = s.uidBase + "-" + std::to_string(record);
-  icalcomponent_add_property(ev, icalproperty_new_uid(uid.c_str()));
-  icalcomponent_add_property(ev, icalproperty_new_dtstamp(s.stamp));
+  icalcomponent_add_property(ev, made(icalproperty_new_uid(uid.c_str())));
+  icalcomponent_add_property(ev, made(icalproperty_new_dtstamp(s.stamp)));
   if (minutes) {
     icalcomponent_add_property(
-        ev, withZone(icalproperty_new_dtstart(icalTime(plan->first, *minutes, s.zone)), s.zone,
+        ev, withZone(made(icalproperty_new_dtstart(icalTime(plan->first, *minutes, s.zone))), s.zone,
                      s.zoneName));
     if (v.endRead && validMinutes(v.end)) {
       // An end at or before the start is on the next day.
       const Day endDay = v.end > *minutes ? plan->first : nextDay(plan->first);
       icalcomponent_add_property(
-          ev, withZone(icalproperty_new_dtend(icalTime(endDay, v.end, s.zone)), s.zone,
+          ev, withZone(made(icalproperty_new_dtend(icalTime(endDay, v.end, s.zone))), s.zone,
                        s.zoneName));
     } else {
       icalcomponent_add_property(
-          ev, icalproperty_new_duration(icaldurationtype_from_int(s.options.duration * 60)));
+          ev, made(icalproperty_new_duration(icaldurationtype_from_int(s.options.duration * 60))));
     }
   } else {
-    icalcomponent_add_property(ev, icalproperty_new_dtstart(icalDay(plan->first)));
-    icalcomponent_add_property(ev, icalproperty_new_dtend(icalDay(nextDay(plan->first))));
+    icalcomponent_add_property(ev, made(icalproperty_new_dtstart(icalDay(plan->first))));
+    icalcomponent_add_property(ev, made(icalproperty_new_dtend(icalDay(nextDay(plan->first)))));
   }
-  icalcomponent_add_property(ev, icalproperty_new_summary(summary.c_str()));
+  icalcomponent_add_property(ev, made(icalproperty_new_summary(summary.c_str())));
   if (std::string d = eventText(v.description); !d.empty())
-    icalcomponent_add_property(ev, icalproperty_new_description(d.c_str()));
+    icalcomponent_add_property(ev, made(icalproperty_new_description(d.c_str())));
   if (std::string l = eventText(v.location); !l.empty())
-    icalcomponent_add_property(ev, icalproperty_new_location(l.c_str()));
+    icalcomponent_add_property(ev, made(icalproperty_new_location(l.c_str())));
   for (const std::string &c : splitCategories(v.categories))
-    icalcomponent_add_property(ev, icalproperty_new_categories(c.c_str()));
+    icalcomponent_add_property(ev, made(icalproperty_new_categories(c.c_str())));
   if (plan->rule.freq != Rule::None)
-    icalcomponent_add_property(ev, icalproperty_new_rrule(icalRule(plan->rule)));
+    icalcomponent_add_property(ev, made(icalproperty_new_rrule(icalRule(plan->rule))));
   if (v.alarm) {
-    icalcomponent *alarm = icalcomponent_new_valarm();
-    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalcomponent *alarm = made(icalcomponent_new_valarm());
+    icalcomponent_add_component(ev, alarm);
+    icalcomponent_add_property(alarm, made(icalproperty_new_action(ICAL_ACTION_DISPLAY)));
     icaltriggertype trigger{};
     trigger.time = icaltime_null_time();
     trigger.duration = icaldurationtype_from_int(-s.options.alarmMinutes * 60);
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-    icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
-    icalcomponent_add_component(ev, alarm);
+    icalcomponent_add_property(alarm, made(icalproperty_new_trigger(trigger)));
+    icalcomponent_add_property(alarm, made(icalproperty_new_description(summary.c_str())));
   }
-  return ev;
+  return owned.release();
 }
 
 // "records 3, 7 and 9"; past ten numbers the rest are counted.
@@ -362,8 +372,6 @@ std::string recordList(const std::vector<int32_t> &records) {
   if (records.size() > SHOWN) s += " and " + std::to_string(records.size() - SHOWN) + " more";
   return s;
 }
-
-using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
 } // namespace
 
@@ -390,6 +398,7 @@ CalendarResult writeCalendar(const CalendarOptions &o, const CalendarSource &sou
                               "up to the year 9999");
   TextReader text(source.ansi);
 
+  icalerrno = ICAL_NO_ERROR;
   icaltimezone *utc = icaltimezone_get_utc_timezone();
   EventSettings settings{o, nullptr, o.zone.value_or(""),
                          icaltime_from_timet_with_zone(*stamp, 0, utc), 0, ""};
@@ -399,15 +408,15 @@ CalendarResult writeCalendar(const CalendarOptions &o, const CalendarSource &sou
                 static_cast<unsigned long long>(fnv1a(worksheetIdentity(source.path))));
   settings.uidBase = uid;
 
-  Component cal(icalcomponent_new_vcalendar(), &icalcomponent_free);
-  icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+  Component cal(made(icalcomponent_new_vcalendar()), &icalcomponent_free);
+  icalcomponent_add_property(cal.get(), made(icalproperty_new_version("2.0")));
   icalcomponent_add_property(cal.get(),
-                             icalproperty_new_prodid("-//QZNV-WKS//wksimport " WKSIMPORT_VERSION "//EN"));
+                             made(icalproperty_new_prodid("-//QZNV-WKS//wksimport " WKSIMPORT_VERSION "//EN")));
   if (o.zone) {
     settings.zone = icaltimezone_get_builtin_timezone(o.zone->c_str());
     if (!settings.zone) return fail(STATUS_USAGE, "unknown time zone '" + *o.zone + "'");
     // The zone's definition under its own name, which clients know.
-    icalcomponent *vtz = icalcomponent_new_clone(icaltimezone_get_component(settings.zone));
+    icalcomponent *vtz = made(icalcomponent_new_clone(icaltimezone_get_component(settings.zone)));
     if (icalproperty *id = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY))
       icalproperty_set_tzid(id, o.zone->c_str());
     icalcomponent_add_component(cal.get(), vtz);
@@ -428,11 +437,15 @@ CalendarResult writeCalendar(const CalendarOptions &o, const CalendarSource &sou
     else skipped.push_back(n);
   }
 
+  // libical gives null for what it could not allocate, and notes it in
+  // icalerrno; the calendar is then not whole.
   char *ics = icalcomponent_as_ical_string_r(cal.get());
-  if (ics) {
-    out.write(ics);
+  if (!ics || icalerrno == ICAL_NEWFAILED_ERROR) {
     std::free(ics);
+    throw std::bad_alloc();
   }
+  out.write(ics);
+  std::free(ics);
   cal.reset();
   icaltimezone_free_builtin_timezones();
   result.skipped = static_cast<int32_t>(skipped.size());
