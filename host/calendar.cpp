@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calendar_events.h"
-#include "encoding.h"
+#include "names.h"
 #include "qznv-wks.h"
 
 namespace wksimport {
@@ -39,18 +39,20 @@ struct FieldRead {
   std::function<void(int16_t, Values &)> read;
 };
 
-// A field's text, in UTF-8, from GETIMPORTSTRING (Windows-1252).
+// A field's text, in UTF-8: GETIMPORTSTRING's text in the worksheet's own
+// code page (GETIMPORTRAWSTRING), as the other formats take it, so that
+// characters that Windows-1252 lacks arrive too.
 class TextReader {
 public:
-  explicit TextReader(Utf8Converter &ansi) : ansi_(ansi) {}
+  explicit TextReader(OemText &oem) : oem_(oem) {}
   std::string operator()(int16_t field) {
-    GETIMPORTSTRING(field, buffer_.data(), static_cast<uint16_t>(buffer_.size()));
+    GETIMPORTRAWSTRING(field, buffer_.data(), static_cast<uint16_t>(buffer_.size()));
     buffer_.back() = '\0';
-    return std::string(ansi_.toUtf8(buffer_.data()));
+    return std::string(oem_.toUtf8(buffer_.data()));
   }
 
 private:
-  Utf8Converter &ansi_;
+  OemText &oem_;
   // The longest text the library builds is 499 bytes and its NUL.
   std::array<char, 512> buffer_{};
 };
@@ -99,7 +101,8 @@ uint64_t fnv1a(std::string_view s) {
 
 // The worksheet as the UIDs name it: its full path, so that the same file
 // imported again updates its events, and another file of the same name does
-// not replace them. Standard input has no name: its UIDs hold the record only.
+// not replace them. Standard input has no name: its UIDs hold the record's
+// cell only.
 std::string worksheetIdentity(const std::string &path) {
   if (path.empty()) return "-";
   std::unique_ptr<char, decltype(&std::free)> full(realpath(path.c_str(), nullptr), &std::free);
@@ -299,7 +302,7 @@ struct EventSettings {
 
 // The event of one record, or null when the record has no usable start
 // date or summary.
-icalcomponent *makeEvent(const EventSettings &s, int32_t record, const Values &v) {
+icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const Values &v) {
   const std::string summary = eventText(v.summary);
   if (!v.dateRead || summary.empty()) return nullptr;
 
@@ -317,7 +320,7 @@ icalcomponent *makeEvent(const EventSettings &s, int32_t record, const Values &v
 
   Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
   icalcomponent *ev = owned.get();
-  const std::string uid = s.uidBase + "-" + std::to_string(record);
+  const std::string uid = s.uidBase + "-" + cell;
   icalcomponent_add_property(ev, made(icalproperty_new_uid(uid.c_str())));
   icalcomponent_add_property(ev, made(icalproperty_new_dtstamp(s.stamp)));
   if (minutes) {
@@ -396,7 +399,7 @@ CalendarResult writeCalendar(const CalendarOptions &o, const CalendarSource &sou
   if (!stamp)
     return fail(STATUS_USAGE, "SOURCE_DATE_EPOCH must be a number of seconds since 1970, "
                               "up to the year 9999");
-  TextReader text(source.ansi);
+  TextReader text(source.oem);
 
   icalerrno = ICAL_NO_ERROR;
   icaltimezone *utc = icaltimezone_get_utc_timezone();
@@ -428,11 +431,17 @@ CalendarResult writeCalendar(const CalendarOptions &o, const CalendarSource &sou
   for (int32_t n = first; n <= last; ++n) {
     // -1: the record lies after the worksheet's last cell, and so do all
     // that follow: they have no start date.
-    if (!pastEnd && SETIMPORTRECORD(static_cast<int16_t>(n)) == -1) pastEnd = true;
+    if (!pastEnd && SETIMPORTRECORD(static_cast<int16_t>(n - source.recordShift)) == -1)
+      pastEnd = true;
     Values v;
     if (!pastEnd)
       for (const FieldRead &r : reads) r.read(static_cast<int16_t>(r.field), v);
-    icalcomponent *ev = pastEnd ? nullptr : makeEvent(settings, n, v);
+    // The UID names the cell where the record starts (A4), which stays
+    // whether the range is taken by name or bounds, with or without a header.
+    const int32_t row = source.firstRow + (n - source.recordShift) + 1;
+    icalcomponent *ev =
+        pastEnd ? nullptr
+                : makeEvent(settings, columnLetters(source.firstCol) + std::to_string(row), v);
     if (ev) icalcomponent_add_component(cal.get(), ev);
     else skipped.push_back(n);
   }

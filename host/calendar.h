@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "calendar_options.h"
-#include "encoding.h"
+#include "codepage.h"
 #include "output.h"
 #include "session.h"
 
@@ -32,13 +32,17 @@ struct CalendarResult {
 struct CalendarSource {
   std::string shownName;  // for messages
   std::string path;       // the worksheet's file, which the UIDs name; empty for standard input
+  int32_t firstCol;       // the range's first column and row, zero-based: the UIDs
+  int32_t firstRow;       //   name the cell where a record starts
+  int32_t recordShift;    // the user's record n is the library's n - recordShift
   FieldLookup findField;
-  Utf8Converter &ansi;    // Windows-1252, the text of GETIMPORTSTRING, to UTF-8
+  OemText &oem;           // the worksheet's code page to UTF-8
 };
 
-// Reads records first to last of the open import (SETIMPORTRECORD and the
-// field readers) and writes them to out as one VCALENDAR. Nothing is
-// written when the result's status is not STATUS_OK.
+// Reads records first to last (counting as the user does) of the open
+// import (SETIMPORTRECORD and the field readers) and writes them to out as
+// one VCALENDAR. Nothing is written when the result's status is not
+// STATUS_OK.
 CalendarResult writeCalendar(const CalendarOptions &options, const CalendarSource &source,
                              int32_t first, int32_t last, Output &out);
 

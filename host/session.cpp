@@ -487,7 +487,8 @@ ExitStatus runImport(const Options &options) {
 #ifdef WKSIMPORT_CALENDAR
   if (options.format == Format::Ics) {
     CalendarSource source{
-        file, options.file == "-" ? std::string() : options.file, options.range, shift,
+        file, options.file == "-" ? std::string() : options.file, bounds.firstCol, bounds.firstRow,
+        shift,
         [&names, &library](std::string_view field) { return findField(names, library, field); },
         oem};
     CalendarResult calendar = writeCalendar(options.calendar, source, options.firstRecord, last, out);

@@ -234,7 +234,8 @@ TEST(CalendarExample, EveryEventReadsBackWithLibical) {
               nullptr)
         << k;
     uids.push_back(propertyValue(ev, ICAL_UID_PROPERTY));
-    EXPECT_EQ(uids.back().substr(uids.back().rfind('-')), "-" + std::to_string(k + 1));
+    // The cell where the record starts: the names are in row 3.
+    EXPECT_EQ(uids.back().substr(uids.back().rfind('-')), "-A" + std::to_string(k + 4));
   }
   std::sort(uids.begin(), uids.end());
   EXPECT_EQ(std::adjacent_find(uids.begin(), uids.end()), uids.end());
@@ -608,9 +609,23 @@ TEST(CalendarUid, StableForTheSameFileAndRecord) {
   ASSERT_EQ(uc.size(), ua.size());
   for (size_t k = 0; k < ua.size(); ++k) EXPECT_NE(ua[k], uc[k]);
 
-  // The record number, not the place in the selection, is in the UID.
+  // The record's cell, not its place in the selection, is in the UID: the
+  // same whether the range is taken by name or by bounds, with its names
+  // row or without (the names row is then record 1, and has no date).
+  const std::vector<std::string> third(ua.begin() + 2, ua.begin() + 4);
   Result part = wksimport(withArgs(mapping, {"--records", "3-4", EXAMPLE}));
-  EXPECT_EQ(uids(part.out), std::vector<std::string>(ua.begin() + 2, ua.begin() + 4));
+  EXPECT_EQ(uids(part.out), third);
+  Result bounds = wksimport(withArgs(mapping, {"--range", "A3..I15", "--records", "3-4", EXAMPLE}));
+  EXPECT_EQ(uids(bounds.out), third);
+  Result noHeader = wksimport({"--format", "ics", "--start", "A,B", "--summary", "C", "--header",
+                               "none", "--records", "4-5", EXAMPLE});
+  EXPECT_EQ(uids(noHeader.out), third);
+  // Another table beside it in the same rows would start in another column.
+  // (Follow-up, whose first date is in record 1, is field 6 from column B.)
+  Result shifted = wksimport({"--format", "ics", "--start", "6", "--summary", "1", "--range",
+                              "B3..I15", "--records", "1-1", EXAMPLE});
+  ASSERT_EQ(uids(shifted.out).size(), 1u) << shifted.err;
+  EXPECT_EQ(uids(shifted.out)[0], ua[0].substr(0, ua[0].rfind('-')) + "-B4");
 
   const time_t before = std::time(nullptr);
   Result now = wksimport(withArgs(mapping, {"--records", "1-1", EXAMPLE}), nullptr);
