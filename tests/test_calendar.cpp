@@ -656,6 +656,8 @@ TEST(CalendarUsage, BadMappingsGiveOneLine) {
       {{"-f", "ics", "--start", "Date", EXAMPLE}, "--format ics needs --summary FIELD", "1"},
       {{"-f", "ics", "--fields", "--start", "Date", "--summary", "Subject", EXAMPLE},
        "--fields lists the fields as csv, tsv, json or jsonl, not as ics", "1"},
+      {{"-f", "ics", "--info", "--start", "Date", "--summary", "Subject", EXAMPLE},
+       "--info shows the worksheet as text or json, not as ics", "1"},
       {{"-f", "ics", "-t", "Date=year", "--start", "Date", "--summary", "Subject", EXAMPLE},
        "--type does not apply to --format ics (the calendar options read the fields)", "1"},
       {{"-f", "ics", "--start", "Date", "--summary", "Subject", "--date-order", "ydm", EXAMPLE},
