@@ -14,18 +14,39 @@
 
 #include <stdint.h>
 
-/* QZ_EXPORT marks, where the library defines them, the functions that this
- * header declares: C linkage, and the one visibility that the shared library
- * exports; everything else in it stays hidden. */
+/* QZ_API is the calling convention of every function that this header
+ * declares. On Windows it is __stdcall, what a port of a 16-bit DLL's
+ * FAR PASCAL exports expects (on x86_64 there is only the one convention);
+ * elsewhere it is the compiler's default. The two callbacks that a host
+ * installs (platformSetMessageSink, platformSetHostReport) keep the default
+ * convention of C.
+ *
+ * QZ_EXPORT marks, where the library defines them, the functions that this
+ * header declares: C linkage, the calling convention, and the one visibility
+ * that the shared library exports; everything else in it stays hidden. */
+#if defined(_WIN32)
+#define QZ_API __stdcall
+/* In a definition the convention is spelled as an attribute, which may
+ * stand before the return type. */
+#define QZ_API_ATTRIBUTE __attribute__((stdcall))
+#if defined(QZNV_BUILD_DLL)
+#define QZ_VISIBLE __declspec(dllexport)
+#else
+#define QZ_VISIBLE
+#endif
+#else
+#define QZ_API
+#define QZ_API_ATTRIBUTE
 #if defined(__GNUC__)
 #define QZ_VISIBLE __attribute__((visibility("default")))
 #else
 #define QZ_VISIBLE
 #endif
+#endif
 #ifdef __cplusplus
-#define QZ_EXPORT extern "C" QZ_VISIBLE
+#define QZ_EXPORT extern "C" QZ_VISIBLE QZ_API_ATTRIBUTE
 #else
-#define QZ_EXPORT QZ_VISIBLE
+#define QZ_EXPORT QZ_VISIBLE QZ_API_ATTRIBUTE
 #endif
 
 #ifdef __cplusplus
@@ -87,15 +108,15 @@ enum {
 #define QZ_MSG_NO_DATABASE 11060 /* no range named "Database" */
 
 /* The exports, by ordinal. */
-int16_t  WEP(int16_t exitCode);                                       /* 1 */
-int16_t  GETIMPORTDATE(int16_t field, HOSTDATE *date, int16_t type);  /* 2 */
-int16_t  GETIMPORTINT(int16_t field, int16_t *result, int16_t type);  /* 3 */
-int16_t  GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length); /* 4 */
-int16_t  GETIMPORTEXCLUSIONS(int16_t value, int16_t *count);          /* 5 */
-uint16_t GETIMPORTFIELDS(void);                                       /* 6 */
-int16_t  SETIMPORTRECORD(int16_t record);                             /* 7 */
-int16_t  IMPORTOPEN(const char *fileName, int16_t reserved1, int32_t reserved2); /* 8 */
-int16_t  IMPORTCLOSE(void);                                           /* 9 */
+int16_t  QZ_API WEP(int16_t exitCode);                                       /* 1 */
+int16_t  QZ_API GETIMPORTDATE(int16_t field, HOSTDATE *date, int16_t type);  /* 2 */
+int16_t  QZ_API GETIMPORTINT(int16_t field, int16_t *result, int16_t type);  /* 3 */
+int16_t  QZ_API GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length); /* 4 */
+int16_t  QZ_API GETIMPORTEXCLUSIONS(int16_t value, int16_t *count);          /* 5 */
+uint16_t QZ_API GETIMPORTFIELDS(void);                                       /* 6 */
+int16_t  QZ_API SETIMPORTRECORD(int16_t record);                             /* 7 */
+int16_t  QZ_API IMPORTOPEN(const char *fileName, int16_t reserved1, int32_t reserved2); /* 8 */
+int16_t  QZ_API IMPORTCLOSE(void);                                           /* 9 */
 
 /* ---- Extensions ----------------------------------------------------------
  * Additions beside the nine exports, for hosts built with this header: the
@@ -167,7 +188,7 @@ typedef struct {
  * closed), QZ_ERR_CANNOT_OPEN, QZ_ERR_NO_RANGE, QZ_ERR_RANGE_SIZE,
  * QZ_ERR_READ (the worksheet left closed). bounds, when not null, receives
  * the range's bounds on success and with QZ_ERR_RANGE_SIZE. */
-int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
+int16_t QZ_API IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
                         QZRANGE *bounds);                              /* 10 */
 
 /* 11. What a worksheet holds: its kind, its active area and its named
@@ -177,7 +198,7 @@ int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
  * QZ_ERR_CANNOT_OPEN; QZ_ERR_READ (info and ranges hold what the records
  * before the failure gave). Call again with room = info->rangeCount for
  * every range. */
-int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
+int16_t QZ_API GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
                       int16_t room);                                   /* 11 */
 
 /* 12. The exact value of a field of the selected record: the double of an
@@ -187,25 +208,42 @@ int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ran
  * whose text is its date), an absent cell or one that cannot be read
  * (nothing written); QZ_ERR_NOT_OPEN,
  * QZ_ERR_NO_RECORD, QZ_ERR_ARGUMENT. */
-int16_t GETIMPORTREAL(int16_t field, double *value);                   /* 12 */
+int16_t QZ_API GETIMPORTREAL(int16_t field, double *value);                   /* 12 */
 
 /* 13. A field's text exactly as GETIMPORTSTRING gives it, but without the
  * conversion from OEM to ANSI: the worksheet's own bytes, for a host that
  * converts the code page itself. Result: 1; QZ_ERR_NOT_OPEN,
  * QZ_ERR_NO_RECORD (nothing written). */
-int16_t GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length); /* 13 */
+int16_t QZ_API GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length); /* 13 */
 
-/* Host side of the platform layer: the field list block and the reports. */
+/* Host side of the platform layer: the field list block and the reports.
+ *
+ * The block that GETIMPORTFIELDS returns is the library's own 16-bit handle,
+ * not a handle of the system's memory manager: it is locked, unlocked, sized
+ * and freed only through the functions below. On Windows, <windows.h>
+ * declares kernel32's GlobalLock, GlobalUnlock, GlobalFree and GlobalSize
+ * over HGLOBAL, so there the library's four carry the prefix Qz
+ * (QzGlobalLock ...), which QZNV-WKS.DLL exports by name; a Windows host may
+ * include this header and <windows.h> in either order, and kernel32's four
+ * keep their meaning. Elsewhere they have the plain names. */
+#if defined(_WIN32)
+void    *QZ_API QzGlobalLock(uint16_t block);
+int      QZ_API QzGlobalUnlock(uint16_t block);
+uint16_t QZ_API QzGlobalFree(uint16_t block);   /* 0 on success */
+uint32_t QZ_API QzGlobalSize(uint16_t block);
+#else
 void    *GlobalLock(uint16_t block);
 int      GlobalUnlock(uint16_t block);
 uint16_t GlobalFree(uint16_t block);      /* 0 on success */
 uint32_t GlobalSize(uint16_t block);
+#endif
 /* Receives every message box: caption "QZNV-WKS" and the text, newlines
- * included. Null restores the default, one line on standard error. */
-void     platformSetMessageSink(void (*sink)(const char *caption, const char *text));
+ * included. Null restores the default: one line on standard error, or on
+ * Windows a message box of the system's. */
+void     QZ_API platformSetMessageSink(void (*sink)(const char *caption, const char *text));
 /* Receives the host error report (message number, the file name passed to
  * IMPORTOPEN). Null restores the default, one line on standard error. */
-void     platformSetHostReport(void (*report)(int16_t message, const char *fileName));
+void     QZ_API platformSetHostReport(void (*report)(int16_t message, const char *fileName));
 
 #ifdef __cplusplus
 }

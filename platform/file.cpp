@@ -1,14 +1,11 @@
-// file.cpp - worksheet files: 16-bit handles over read-only descriptors, each
+// file.cpp - worksheet files: 16-bit handles over the system's read-only files, each
 // with a block buffer of its own so that one read per record is a copy, not a
 // system call. The logical position is kept exactly across reads and seeks.
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/state.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -16,14 +13,14 @@ constexpr int MAX_FILES = 8;        // the library holds one file; hosts and tes
 constexpr size_t BLOCK = 64 * 1024; // one system read fills this much
 
 struct OpenFile {
-  int fd;            // -1 when the slot is free
+  SystemFile file;   // the system's read-only file
   int64_t position;  // the logical file position
   int64_t bufStart;  // file offset of buf[0]
   size_t bufLen;     // valid bytes in buf
   uint8_t buf[BLOCK];
 };
 
-// Zero-initialised: fd 0 in a free slot is told apart by inUse.
+// Zero-initialised: a free slot is told apart by inUse.
 OpenFile files[MAX_FILES];
 bool inUse[MAX_FILES];
 
@@ -41,18 +38,10 @@ int16_t _lopen(const char *path, int16_t mode) {
   int slot = 0;
   while (slot < MAX_FILES && inUse[slot]) ++slot;
   if (slot == MAX_FILES) return HFILE_ERROR;
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return HFILE_ERROR;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) { // as on Windows, a folder is no file
-    ::close(fd);
-    return HFILE_ERROR;
-  }
+  SystemFile file = systemOpenRead(path);
+  if (file == NO_SYSTEM_FILE) return HFILE_ERROR;
   OpenFile &f = files[slot];
-  f.fd = fd;
+  f.file = file;
   f.position = 0;
   f.bufStart = 0;
   f.bufLen = 0;
@@ -90,10 +79,7 @@ __attribute__((noinline)) uint16_t readThroughBlock(OpenFile *f, uint8_t *out, u
       start = f->position + static_cast<int64_t>(BLOCK / 4) - static_cast<int64_t>(BLOCK);
       if (start < 0) start = 0;
     }
-    ssize_t got;
-    do {
-      got = ::pread(f->fd, f->buf, BLOCK, start);
-    } while (got < 0 && errno == EINTR);
+    int64_t got = systemReadAt(f->file, f->buf, BLOCK, start);
     if (got < 0) {
       f->bufLen = 0;
       return done ? static_cast<uint16_t>(done) : READ_ERROR;
@@ -140,7 +126,7 @@ int16_t _lclose(int16_t h) {
   OpenFile *f = lookup(h);
   if (!f) return HFILE_ERROR;
   if (platformFault(FAULT_CLOSE)) return HFILE_ERROR; // the file stays open
-  ::close(f->fd);
+  systemClose(f->file);
   inUse[h - 1] = false;
   return 0;
 }

@@ -51,21 +51,21 @@ uint16_t GlobalReAlloc(uint16_t h, uint32_t size, uint16_t flags) {
   return h;
 }
 
-QZ_EXPORT void *GlobalLock(uint16_t h) {
+QZ_BLOCK_EXPORT void *GlobalLock(uint16_t h) {
   Block *b = lookup(h);
   if (!b || platformFault(FAULT_LOCK)) return nullptr;
   if (b->locks < UINT16_MAX) ++b->locks;
   return b->data;
 }
 
-QZ_EXPORT int GlobalUnlock(uint16_t h) {
+QZ_BLOCK_EXPORT int GlobalUnlock(uint16_t h) {
   Block *b = lookup(h);
   if (!b || b->locks == 0) return 0;
   --b->locks;
   return b->locks != 0; // nonzero while still locked, as on Windows
 }
 
-QZ_EXPORT uint16_t GlobalFree(uint16_t h) {
+QZ_BLOCK_EXPORT uint16_t GlobalFree(uint16_t h) {
   Block *b = lookup(h);
   if (!b) return h;
   std::free(b->data);
@@ -73,7 +73,7 @@ QZ_EXPORT uint16_t GlobalFree(uint16_t h) {
   return 0;
 }
 
-QZ_EXPORT uint32_t GlobalSize(uint16_t h) {
+QZ_BLOCK_EXPORT uint32_t GlobalSize(uint16_t h) {
   Block *b = lookup(h);
   return b ? b->size : 0;
 }

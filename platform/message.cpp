@@ -5,20 +5,12 @@
 
 #include "platform/platform.h"
 #include "platform/state.h"
+#include "platform/system.h"
 
 namespace {
 
 void (*messageSink)(const char *, const char *);
 void (*hostReport)(int16_t, const char *);
-
-// One line on standard error: the caption, then the text without the
-// newlines that frame it in the box.
-void defaultSink(const char *caption, const char *text) {
-  size_t len = std::strlen(text);
-  while (len && (*text == '\n' || *text == '\r')) ++text, --len;
-  while (len && (text[len - 1] == '\n' || text[len - 1] == '\r')) --len;
-  std::fprintf(stderr, "%s: %.*s\n", caption, static_cast<int>(len), text);
-}
 
 void defaultReport(int16_t message, const char *fileName) {
   const char *cause = message == 10690 ? "not a WKS or WK1 worksheet, or not readable"
@@ -38,12 +30,14 @@ QZ_EXPORT void platformSetHostReport(void (*report)(int16_t message, const char 
   hostReport = report;
 }
 
-int16_t MessageBox(HWND, const char *text, const char *caption, uint16_t) {
-  (messageSink ? messageSink : defaultSink)(caption ? caption : "", text ? text : "");
+// The host's sink when it installed one, else the system's box.
+int16_t MessageBox(HWND owner, const char *text, const char *caption, uint16_t style) {
+  if (messageSink) messageSink(caption ? caption : "", text ? text : "");
+  else systemMessageBox(owner, caption ? caption : "", text ? text : "", style);
   return 1; // IDOK
 }
 
-HWND GetActiveWindow() { return nullptr; }
+HWND GetActiveWindow() { return systemActiveWindow(); }
 
 void QzReportError(int16_t message, const char *fileName) {
   (hostReport ? hostReport : defaultReport)(message, fileName);

@@ -11,6 +11,20 @@
 // are declared with the rest of the public interface.
 #include "qznv-wks.h"
 
+// On Windows the host reaches the field list block through QzGlobalLock ...
+// (see qznv-wks.h); the library and its tests use the plain names, declared
+// here with C++ linkage, which the exports forward to. Elsewhere the plain
+// names are the exports themselves.
+#if defined(_WIN32)
+void *GlobalLock(uint16_t block);
+int GlobalUnlock(uint16_t block);
+uint16_t GlobalFree(uint16_t block);
+uint32_t GlobalSize(uint16_t block);
+#define QZ_BLOCK_EXPORT
+#else
+#define QZ_BLOCK_EXPORT QZ_EXPORT
+#endif
+
 // ---- files -----------------------------------------------------------------
 // 16-bit handles over the system's descriptors. Reads are served from a block
 // buffer of the handle's own, so the reader's one read per record costs no
@@ -55,13 +69,20 @@ constexpr uint16_t GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 using HWND = void *;
 constexpr uint16_t MB_OK = 0x0000;
 constexpr uint16_t MB_ICONINFORMATION = 0x0040;
-// Hands caption and text to the message sink and returns at once (IDOK).
+// Hands caption and text to the host's message sink, or when it installed
+// none to the system's box (on POSIX a line on standard error). Returns IDOK.
 int16_t MessageBox(HWND owner, const char *text, const char *caption, uint16_t style);
-// There are no windows: always null.
+// The window that is active now; null where there are no windows.
 HWND GetActiveWindow();
 
 // ---- the host's utility library, ordinal 214 ----------------------------------
 void QzReportError(int16_t message, const char *fileName);
+
+// ---- load ------------------------------------------------------------------------
+// The library's initialisation, run by the system's load hook when the host
+// loads the shared library (a constructor, or DllMain on Windows). Returns
+// 1 when the load may go on, 0 when it must fail.
+int16_t LibMain();
 
 // ---- data segment ----------------------------------------------------------------
 // Sets up the local heap of the data segment; nothing to do here. Returns 1.

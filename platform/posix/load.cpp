@@ -1,0 +1,10 @@
+// load.cpp - the load hook of the shared object: the library's
+// initialisation runs when the host loads it.
+#include "platform/platform.h"
+
+namespace {
+
+// A shared object cannot refuse its own loading; LocalInit cannot fail here.
+[[gnu::constructor]] void libraryLoaded() { (void)LibMain(); }
+
+} // namespace
