@@ -1,0 +1,26 @@
+# windows.cmake - QZNV-WKS.DLL: the file name that hosts load, the module
+# definition for GNU ld written from QZNV-WKS.def at build time, and what
+# the link must give: exports by name and ordinal with undecorated names
+# (i686 exports are __stdcall), and no DLL needed but KERNEL32, USER32 and
+# the C runtime (-static, from the toolchain file).
+set(QZNV_LINK_DEF ${CMAKE_BINARY_DIR}/QZNV-WKS.ld.def)
+add_custom_command(
+  OUTPUT ${QZNV_LINK_DEF}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/QZNV-WKS.def -DOUTPUT=${QZNV_LINK_DEF}
+          -DDLL=QZNV-WKS.DLL -P ${PROJECT_SOURCE_DIR}/cmake/module-def.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/QZNV-WKS.def ${PROJECT_SOURCE_DIR}/cmake/module-def.cmake
+  COMMENT "Module definition for GNU ld from QZNV-WKS.def"
+  VERBATIM)
+target_sources(qznv-wks PRIVATE ${QZNV_LINK_DEF})
+set_target_properties(qznv-wks PROPERTIES
+  OUTPUT_NAME QZNV-WKS
+  PREFIX ""
+  SUFFIX ".DLL"
+  IMPORT_PREFIX "lib"
+  IMPORT_SUFFIX ".dll.a"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# --kill-at drops the @n of the __stdcall names from the export table;
+# the definition names them without it, which --enable-stdcall-fixup binds.
+target_link_options(qznv-wks PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+target_link_libraries(qznv-wks PRIVATE user32 kernel32)
