@@ -18,6 +18,8 @@ case $program in
   *) program=$(pwd)/$program ;;
 esac
 
+if [ ! -f "$program" ]; then echo "wine-run: no program $program" >&2; exit 127; fi
+
 build=$(dirname "$program")
 while [ ! -f "$build/CMakeCache.txt" ]; do
   if [ "$build" = / ]; then echo "wine-run: no build folder above $program" >&2; exit 126; fi

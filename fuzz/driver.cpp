@@ -13,8 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include "import/import.h"
 #include "platform/platform.h"
@@ -56,6 +60,31 @@ Input split(const uint8_t *data, size_t size) {
   return {data, sheet, data + sheet, tail};
 }
 
+#ifdef _WIN32
+// Windows has no memory-backed file: the worksheet is one file in the
+// temporary folder for the whole process, rewritten for each input and
+// removed at exit.
+char stagedPath[300];
+
+void removeStaged() { std::remove(stagedPath); }
+
+const char *stage(const uint8_t *bytes, size_t size) {
+  if (!stagedPath[0]) {
+    const char *dir = std::getenv("TEMP");
+    std::snprintf(stagedPath, sizeof stagedPath, "%s\\qznv-fuzz-%d.wk1", dir && *dir ? dir : ".",
+                  _getpid());
+    std::atexit(removeStaged);
+  }
+  FILE *f = std::fopen(stagedPath, "wb");
+  if (!f) {
+    std::perror(stagedPath);
+    std::abort();
+  }
+  if (size && std::fwrite(bytes, 1, size, f) != size) std::abort();
+  if (std::fclose(f) != 0) std::abort();
+  return stagedPath;
+}
+#else
 // The worksheet lives in one memory-backed file for the whole process; the
 // library opens it by its /proc path, read-only, like any other file.
 char stagedPath[64];
@@ -79,6 +108,7 @@ const char *stage(const uint8_t *bytes, size_t size) {
   }
   return stagedPath;
 }
+#endif
 
 // ---- what the library shows and reports ------------------------------------------------
 int boxCount;

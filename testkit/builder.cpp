@@ -5,7 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace wkb {
 
@@ -133,6 +137,35 @@ Sheet Sheet::table(const std::vector<std::vector<std::string>> &rows, int16_t fi
   return s;
 }
 
+#ifdef _WIN32
+// A new file in the system's temporary folder: a fresh name from
+// GetTempFileNameA, then the suffix (an import looks at no suffix, but the
+// name says what it holds), created only if it does not exist yet.
+TempFile::TempFile(const Bytes &content, const std::string &suffix) {
+  char dir[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  if (n == 0 || n > MAX_PATH) std::strcpy(dir, ".\\");
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    char base[MAX_PATH + 1];
+    if (!GetTempFileNameA(dir, "qzn", 0, base)) break;
+    DeleteFileA(base); // GetTempFileNameA made it; the file wanted has the suffix
+    std::string name = std::string(base) + suffix;
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    size_t done = 0;
+    while (done < content.size()) {
+      DWORD wrote = 0;
+      DWORD chunk = static_cast<DWORD>(content.size() - done > 1u << 20 ? 1u << 20 : content.size() - done);
+      if (!WriteFile(h, content.data() + done, chunk, &wrote, nullptr) || wrote == 0) break;
+      done += wrote;
+    }
+    CloseHandle(h);
+    path_ = name;
+    return;
+  }
+}
+#else
 TempFile::TempFile(const Bytes &content, const std::string &suffix) {
   const char *dir = std::getenv("TMPDIR");
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/qznv-XXXXXX" + suffix;
@@ -150,6 +183,7 @@ TempFile::TempFile(const Bytes &content, const std::string &suffix) {
   }
   path_ = name.data();
 }
+#endif
 
 TempFile::~TempFile() { std::remove(path_.c_str()); }
 

@@ -262,6 +262,9 @@ TEST(MessageBox, GoesToTheSinkAndNullRestoresTheDefault) {
   EXPECT_EQ(seen, std::vector<std::string>{std::string("QZNV-WKS|") + text});
 
   platformSetMessageSink(nullptr);
+#ifdef _WIN32
+  GTEST_SKIP() << "without a sink Windows shows the system's box: win32/test_message_box.cpp";
+#endif
   testing::internal::CaptureStderr();
   MessageBox(GetActiveWindow(), text, "QZNV-WKS", MB_OK | MB_ICONINFORMATION);
   std::string err = testing::internal::GetCapturedStderr();

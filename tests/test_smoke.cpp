@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "import/import.h"
+#include "platform/platform.h"
 #include "testkit/builder.h"
 #include "testkit/capture.h"
 
