@@ -24,3 +24,22 @@ set_target_properties(qznv-wks PROPERTIES
 # the definition names them without it, which --enable-stdcall-fixup binds.
 target_link_options(qznv-wks PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 target_link_libraries(qznv-wks PRIVATE user32 kernel32)
+
+# Checks on the build machine, without wine, for both targets (also when
+# the suite is not built; label "native"): the built export table and
+# imports against QZNV-WKS.def (objdump -p), and the module definition's
+# generator.
+enable_testing()
+set(QZNV_DLL_CHECK_ARGS -DDLL=$<TARGET_FILE:qznv-wks> -DOBJDUMP=${CMAKE_OBJDUMP}
+                        -DDEF=${PROJECT_SOURCE_DIR}/QZNV-WKS.def)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  list(APPEND QZNV_DLL_CHECK_ARGS -DNM=${CMAKE_NM} -DCORE=$<TARGET_FILE:qznv-core>)
+endif()
+add_test(NAME dll.export-table
+         COMMAND ${CMAKE_COMMAND} ${QZNV_DLL_CHECK_ARGS}
+                 -P ${PROJECT_SOURCE_DIR}/tests/win32/check_dll.cmake)
+add_test(NAME dll.module-definition
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DWORK_DIR=${CMAKE_BINARY_DIR}/module-def-test
+                 -P ${PROJECT_SOURCE_DIR}/tests/win32/check_module_def.cmake)
+set_tests_properties(dll.export-table dll.module-definition PROPERTIES LABELS native)

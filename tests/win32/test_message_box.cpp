@@ -24,16 +24,30 @@ struct Box {
 };
 
 std::vector<Box> shown;
+
+std::string describe(const std::vector<Box> &boxes) {
+  std::string d;
+  for (const Box &b : boxes) d += "[" + b.caption + "|" + b.text + "] ";
+  return d;
+}
 std::vector<HWND> boxWindows;
 HHOOK hook;
 
-// The box is a dialog (class #32770) with its text in the static control
-// 0xFFFF; each box counts once, however often it is activated.
+std::vector<HWND> created;
+
+bool isDialog(HWND w) {
+  char cls[16] = {};
+  return GetClassNameA(w, cls, sizeof cls) && std::string(cls) == "#32770";
+}
+
+// A box is a dialog (class #32770) with its text in the static control
+// 0xFFFF. Each box is counted when it is created, and read and answered
+// with OK when it is first activated; later activations of the same box,
+// and windows that were not created as a box, are not counted.
 LRESULT CALLBACK onCbt(int code, WPARAM w, LPARAM l) {
   HWND box = reinterpret_cast<HWND>(w);
-  char cls[16] = {};
-  if (code == HCBT_ACTIVATE && GetClassNameA(box, cls, sizeof cls) && std::string(cls) == "#32770" &&
-      GetDlgItem(box, 0xFFFF) &&
+  if (code == HCBT_CREATEWND && isDialog(box)) created.push_back(box);
+  if (code == HCBT_ACTIVATE && std::find(created.begin(), created.end(), box) != created.end() &&
       std::find(boxWindows.begin(), boxWindows.end(), box) == boxWindows.end()) {
     boxWindows.push_back(box);
     char caption[128] = {}, text[256] = {};
@@ -54,6 +68,7 @@ protected:
   void SetUp() override {
     shown.clear();
     boxWindows.clear();
+    created.clear();
     platformSetMessageSink(nullptr);
     platformSetHostReport(nullptr);
     hook = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
@@ -64,7 +79,7 @@ protected:
 
 TEST_F(SystemMessageBox, ShowsTheToolkitLineUnderTheModuleName) {
   EXPECT_EQ(wkser(27), 27);
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 1u) << describe(shown);
   EXPECT_EQ(shown[0].caption, "QZNV-WKS");
   // USER keeps the text as given; the edit control's line ends are CR LF
   // at most, so compare without them.
@@ -80,7 +95,7 @@ TEST_F(SystemMessageBox, AFailedOpenShowsOneBoxAndReportsToTheHost) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(IMPORTOPEN(missing.c_str(), 0, 0), 0);
   std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 1u) << describe(shown);
   EXPECT_NE(shown[0].text.find("WKS error 38 - WKSOPEN: Error opening file"), std::string::npos);
   // The host report's default is still a line on standard error.
   EXPECT_NE(err.find("10690"), std::string::npos) << err;
