@@ -5,6 +5,6 @@
 namespace {
 
 // A shared object cannot refuse its own loading; LocalInit cannot fail here.
-[[gnu::constructor]] void libraryLoaded() { (void)LibMain(); }
+__attribute__((constructor)) void libraryLoaded() { (void)LibMain(); }
 
 } // namespace
