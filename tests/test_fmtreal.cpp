@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -181,6 +182,13 @@ TEST(FormatReal, Width16NeverExceeds17Characters) {
 
 namespace {
 
+// 10^e, correctly rounded: strtod's reading of "1e<e>". Not every C
+// library's pow gives that (mingw-w64's does not), and a power a little off
+// makes values of many digits where few were meant.
+double tenTo(double e) {
+  return std::strtod(("1e" + std::to_string(static_cast<int>(e))).c_str(), nullptr);
+}
+
 // The exponent form is the shortest text that reads back, as the standard
 // library's own shortest conversion writes it in scientific form.
 TEST(FormatReal, ExponentFormIsTheShortestRoundTrip) {
@@ -191,8 +199,8 @@ TEST(FormatReal, ExponentFormIsTheShortestRoundTrip) {
     double mantissa = 1.0 + static_cast<double>(s >> 11) / 9007199254740992.0; // [1, 2)
     int exponent = 54 + static_cast<int>(s % 960);                          // 2^54 .. 2^1013
     double x = std::ldexp(mantissa, exponent) * (s & 1 ? -1 : 1);
-    if (k % 3 == 0) x = std::round(x / std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 2)) *
-                        std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 2); // few digits
+    if (k % 3 == 0) x = std::round(x / tenTo(std::floor(std::log10(std::fabs(x))) - 2)) *
+                        tenTo(std::floor(std::log10(std::fabs(x))) - 2); // few digits
     char want[64];
     auto r = std::to_chars(want, want + sizeof want, x, std::chars_format::scientific);
     *r.ptr = 0;
