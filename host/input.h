@@ -4,8 +4,7 @@
 #ifndef WKSIMPORT_INPUT_H
 #define WKSIMPORT_INPUT_H
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,10 +12,11 @@
 
 namespace wksimport {
 
-// A file as the system knows it: two names of one file have the same id.
+// A file as the system knows it: two names of one file have the same id
+// (device and inode; on Windows, volume serial number and file index).
 struct FileId {
-  dev_t device;
-  ino_t inode;
+  uint64_t device;
+  uint64_t inode;
   bool operator==(const FileId &) const = default;
 };
 

@@ -30,6 +30,15 @@
 #include "values.h"
 #include "writers.h"
 
+#ifdef _WIN32
+// On Windows the library's block functions carry the prefix Qz, so that
+// kernel32's keep their names (qznv-wks.h).
+#define GlobalLock QzGlobalLock
+#define GlobalUnlock QzGlobalUnlock
+#define GlobalFree QzGlobalFree
+#define GlobalSize QzGlobalSize
+#endif
+
 namespace wksimport {
 namespace {
 

@@ -1,0 +1,168 @@
+// input.cpp - the worksheet that a run imports, on Windows: a file or a
+// folder as it is; standard input, a device or a pipe copied into a
+// temporary file first. What the first record shows is told as on Linux.
+#include "input.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "win32/system.h"
+
+namespace wksimport {
+namespace {
+
+// The first record of a WKS or WK1 file: type 0 (BOF), length 2, the version.
+constexpr uint16_t BOF = 0x0000;
+constexpr uint16_t EOF_RECORD = 0x0001;
+constexpr uint16_t WKS = 0x0404, WK1 = 0x0406;
+// First records of the files that people take for one.
+constexpr uint16_t WORKS_BOF = 0x00FF;
+constexpr uint16_t QUATTRO_PRO_WQ1 = 0x5120;
+constexpr uint16_t LOTUS_R3_WK3 = 0x1000;
+// The library's first read: header, body and next header of the BOF record.
+constexpr size_t FIRST_READ = 10;
+
+uint16_t u16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool isWorksheetStart(const unsigned char *bytes) {
+  uint16_t version = u16(bytes + 4);
+  return u16(bytes) == BOF && u16(bytes + 2) == 2 && (version == WKS || version == WK1);
+}
+
+// The same sentences as the POSIX build's.
+std::string describeStart(const unsigned char *bytes, size_t n) {
+  if (n == 0) return "it is empty";
+  if (n < 4) return "it is too short to be a worksheet";
+  switch (u16(bytes)) {
+  case WORKS_BOF: return "it is a Works file, not WKS or WK1";
+  case EOF_RECORD: return "it is not a WKS or WK1 worksheet: it begins with an end-of-file record";
+  case BOF:
+    if (n < 6) return "it is too short to be a worksheet";
+    switch (u16(bytes + 4)) {
+    case QUATTRO_PRO_WQ1: return "it is a Quattro Pro file, not WKS or WK1";
+    case LOTUS_R3_WK3: return "it is a 1-2-3 Release 3 file, not WKS or WK1";
+    default: break;
+    }
+    if (isWorksheetStart(bytes)) return "it is cut short after its first record";
+    break;
+  default: break;
+  }
+  return "it is not a WKS or WK1 worksheet";
+}
+
+bool writeAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    int n = _write(fd, data, chunk);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string tempFolder() {
+  char dir[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  return n > 0 && n <= MAX_PATH ? std::string(dir, n) : std::string(".\\");
+}
+
+} // namespace
+
+Input::Input(std::string name) : name_(std::move(name)), isStdin_(name_ == "-") {
+  shown_ = isStdin_ ? "standard input" : name_;
+  path_ = name_;
+  win32::FileFacts f = isStdin_ ? win32::factsOf(GetStdHandle(STD_INPUT_HANDLE)) : win32::factsOf(name_);
+  if (!f.exists) {
+    statErrno_ = f.error;
+    return;
+  }
+  if (f.regular) id_ = f.id;
+  // Standard input is always copied (the library opens files by name), and
+  // so is anything that is neither a file nor a folder.
+  copy_ = isStdin_ || !(f.regular || f.directory);
+}
+
+bool Input::load(std::string &error) {
+  if (!copy_) return true;
+  int source = _fileno(stdin);
+  if (!isStdin_) {
+    source = _open(name_.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (source < 0) return true;  // the library's open fails the same way and says so
+  }
+  const std::string folder = tempFolder();
+  if (!spool_.create(folder, "wksimport-")) {
+    error = "cannot copy " + shown_ + " into a temporary file in " + folder + ": " +
+            std::strerror(errno);
+    if (!isStdin_) _close(source);
+    return false;
+  }
+  std::vector<char> buffer(64 * 1024);
+  std::array<unsigned char, FIRST_READ> start{};
+  size_t total = 0;
+  bool ok = true;
+  for (;;) {
+    int n = _read(source, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (n < 0) {
+      error = "cannot read " + shown_ + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!writeAll(spool_.fd(), buffer.data(), static_cast<size_t>(n))) {
+      error = "cannot copy " + shown_ + " into " + spool_.path() + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    // A stream that does not begin as a worksheet is refused on its first
+    // record: no need to read the rest.
+    const size_t before = total;
+    total += static_cast<size_t>(n);
+    if (before < FIRST_READ) {
+      size_t take = FIRST_READ - before < static_cast<size_t>(n) ? FIRST_READ - before : static_cast<size_t>(n);
+      std::memcpy(start.data() + before, buffer.data(), take);
+      if (total >= FIRST_READ && !isWorksheetStart(start.data())) break;
+    }
+  }
+  if (!isStdin_) _close(source);
+  if (!ok) return false;
+  if (!spool_.close()) {
+    error = "cannot copy " + shown_ + " into " + spool_.path() + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = spool_.path();
+  return true;
+}
+
+std::string Input::whyNotOpened() const {
+  if (statErrno_ != 0) return std::strerror(statErrno_);
+  win32::FileFacts f = win32::factsOf(path_);
+  if (f.exists && f.directory) return "it is a directory";
+  int fd = _open(path_.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return std::strerror(errno);
+  std::array<unsigned char, FIRST_READ> start{};
+  size_t n = 0;
+  while (n < start.size()) {
+    int r = _read(fd, start.data() + n, static_cast<unsigned>(start.size() - n));
+    if (r < 0) {
+      int err = errno;
+      _close(fd);
+      return std::strerror(err);
+    }
+    if (r == 0) break;
+    n += static_cast<size_t>(r);
+  }
+  _close(fd);
+  return describeStart(start.data(), n);
+}
+
+} // namespace wksimport
