@@ -45,3 +45,29 @@ foreach(sheet ${PROJECT_SOURCE_DIR}/examples/appointments.wk1 ${QZNV_CORPUS_SHEE
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/compare_dump.cmake)
   set_tests_properties(win32.same-as-linux.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endforeach()
+
+# wksimport.exe against the Linux build's wksimport: the example (also with
+# typed fields), every corpus worksheet and the benchmark worksheet, in
+# every format.
+foreach(sheet ${PROJECT_SOURCE_DIR}/examples/appointments.wk1 ${QZNV_CORPUS_SHEETS} bench)
+  if(sheet STREQUAL "bench")
+    set(name bench)
+  else()
+    file(RELATIVE_PATH name ${QZNV_CORPUS_DIR} ${sheet})
+    if(name MATCHES "^\\.\\.")
+      get_filename_component(name ${sheet} NAME)
+    endif()
+  endif()
+  set(typed OFF)
+  if(name STREQUAL "appointments.wk1")
+    set(typed ON)
+  endif()
+  add_test(NAME win32.wksimport-same-as-linux.${name}
+           COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+                   -DPROGRAM=$<TARGET_FILE:wksimport> -DREFERENCE=${QZNV_REFERENCE_BUILD}
+                   -DSHEET=${sheet} -DTYPED=${typed}
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/wksimport-runs/${name}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/compare_wksimport.cmake)
+  set_tests_properties(win32.wksimport-same-as-linux.${name} PROPERTIES
+                       SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endforeach()
