@@ -24,6 +24,19 @@ set_target_properties(qznv-wks PROPERTIES
 # the definition names them without it, which --enable-stdcall-fixup binds.
 target_link_options(qznv-wks PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 target_link_libraries(qznv-wks PRIVATE user32 kernel32)
+# i686: the import library that ld writes names the undecorated exports,
+# which a host's __stdcall calls (_NAME@n) do not find; it is written again
+# with both names (cmake/import-lib.cmake).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_custom_command(TARGET qznv-wks POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:qznv-wks> -DOBJDUMP=${CMAKE_OBJDUMP}
+            -DNM=${CMAKE_NM} -DCORE=$<TARGET_FILE:qznv-core> -DDLLTOOL=${CMAKE_DLLTOOL}
+            -DDEF_OUT=${CMAKE_BINARY_DIR}/QZNV-WKS.implib.def
+            -DOUTPUT=$<TARGET_LINKER_FILE:qznv-wks>
+            -P ${PROJECT_SOURCE_DIR}/cmake/import-lib.cmake
+    COMMENT "Import library of QZNV-WKS.DLL with the __stdcall names"
+    VERBATIM)
+endif()
 
 # Checks on the build machine, without wine, for both targets (also when
 # the suite is not built; label "native"): the built export table and
