@@ -71,3 +71,13 @@ foreach(sheet ${PROJECT_SOURCE_DIR}/examples/appointments.wk1 ${QZNV_CORPUS_SHEE
   set_tests_properties(win32.wksimport-same-as-linux.${name} PROPERTIES
                        SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endforeach()
+
+# wksimport.exe with Windows paths, -o over a file, NUL and -, onto the
+# worksheet, and the worksheet from standard input.
+add_test(NAME win32.wksimport-files
+         COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+                 -DPROGRAM=$<TARGET_FILE:wksimport> -DREFERENCE=${QZNV_REFERENCE_BUILD}
+                 -DSHEET=${PROJECT_SOURCE_DIR}/examples/appointments.wk1
+                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/wksimport-files
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/wksimport_files.cmake)
+set_tests_properties(win32.wksimport-files PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
