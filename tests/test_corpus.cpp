@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/csv.h"
 #include "testkit/run.h"
 
 namespace {
@@ -31,49 +32,7 @@ bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
 
 Result wksimport(const std::vector<std::string> &args) { return run::program(QZNV_WKSIMPORT, args); }
 
-using Table = std::vector<std::vector<std::string>>;
-
-// RFC 4180 text, with CRLF or LF row ends.
-Table parseCsv(const std::string &text) {
-  Table rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else if (c == '"') quoted = false;
-      else field += c;
-    } else if (c == '"') {
-      quoted = any = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-      any = false;
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  if (any || !row.empty()) {
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string cell(const Table &t, long row, long col) {
-  if (row < 0 || col < 0 || static_cast<size_t>(row) >= t.size()) return "";
-  const auto &r = t[static_cast<size_t>(row)];
-  return static_cast<size_t>(col) < r.size() ? r[static_cast<size_t>(col)] : "";
-}
+using csv::Table;
 
 // A number as printed, with the value of one unit in its last digit.
 struct Number {
@@ -220,15 +179,15 @@ TEST(Corpus, KsbaseDatabaseAgreesWithGnumeric) {
   SKIP_WITHOUT_CORPUS();
   Result r = wksimport({CORPUS + "/database/ksbase-database.wk1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  Table ours = parseCsv(r.out);
-  Table gnumeric = parseCsv(slurp(CORPUS + "/public/opf-KSBASE.WK1.ssconvert.csv"));
+  Table ours = csv::parse(r.out);
+  Table gnumeric = csv::parse(slurp(CORPUS + "/public/opf-KSBASE.WK1.ssconvert.csv"));
   ASSERT_EQ(ours.size(), 85u);
   ASSERT_EQ(ours[0].size(), 15u);
   int compared = 0;
   for (long row = 0; row < 85; ++row) {
     ASSERT_EQ(ours[static_cast<size_t>(row)].size(), 15u) << "record " << row;
     for (long col = 0; col < 15; ++col) {
-      const std::string mine = cell(ours, row, col), theirs = cell(gnumeric, row, col);
+      const std::string mine = csv::at(ours, row, col), theirs = csv::at(gnumeric, row, col);
       // gnumeric shows an infinity as #NUM!, the importer as ERR.
       if (theirs == "#NUM!") {
         EXPECT_EQ(mine, "ERR") << "row " << row << " column " << col;
@@ -302,7 +261,7 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     Result r = wksimport({"--header", "none", copy});
     std::remove(copy.c_str());
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-    Table ours = parseCsv(r.out);
+    Table ours = csv::parse(r.out);
     ASSERT_EQ(ours.size(), static_cast<size_t>(e.lastRow + 2)) << file;
     ours.erase(ours.begin());
     ++files;
@@ -315,21 +274,21 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     };
     std::vector<Reading> readings;
     if (exists(path + ".wks2csv.csv"))
-      readings.push_back({parseCsv(slurp(path + ".wks2csv.csv")), 1, 0});
+      readings.push_back({csv::parse(slurp(path + ".wks2csv.csv")), 1, 0});
     for (const char *reader : {".ssconvert.csv", ".sheetjs.csv"})
       if (exists(path + reader))
-        readings.push_back({parseCsv(slurp(path + reader)), -e.firstRow, -e.firstCol});
+        readings.push_back({csv::parse(slurp(path + reader)), -e.firstRow, -e.firstCol});
     ASSERT_GE(readings.size(), 2u) << file;
 
     for (long row = 0; row <= e.lastRow; ++row) {
       for (long col = 0; col <= e.lastCol; ++col) {
         std::vector<std::string> theirs;
         for (const Reading &g : readings)
-          theirs.push_back(cell(g.table, row + g.rowOffset, col + g.colOffset));
+          theirs.push_back(csv::at(g.table, row + g.rowOffset, col + g.colOffset));
         bool consensus = std::all_of(theirs.begin(), theirs.end(),
                                      [&](const std::string &t) { return agree(t, theirs[0]); });
         if (!consensus) continue;
-        std::string mine = cell(ours, row, col);
+        std::string mine = csv::at(ours, row, col);
         ++compared;
         // A position after the last cell (BLANK records are no cells) is an
         // empty cell, in the last row as below it.

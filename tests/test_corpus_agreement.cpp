@@ -21,58 +21,17 @@
 #include <tuple>
 #include <vector>
 
+#include "testkit/csv.h"
 #include "testkit/run.h"
 
 namespace {
 
 const std::string CORPUS = QZNV_CORPUS_DIR;
 using run::Result;
-using Table = std::vector<std::vector<std::string>>;
+using csv::Table;
 
 Result wksimport(const std::vector<std::string> &args) { return run::program(QZNV_WKSIMPORT, args); }
 bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
-
-// RFC 4180 text, with CRLF or LF row ends.
-Table parseCsv(const std::string &text) {
-  Table rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else if (c == '"') quoted = false;
-      else field += c;
-    } else if (c == '"') {
-      quoted = any = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-      any = false;
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  if (any || !row.empty()) {
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string at(const Table &t, long row, long col) {
-  if (row < 0 || col < 0 || static_cast<size_t>(row) >= t.size()) return "";
-  const auto &r = t[static_cast<size_t>(row)];
-  return static_cast<size_t>(col) < r.size() ? r[static_cast<size_t>(col)] : "";
-}
 
 // ---- what a cell's text says ---------------------------------------------------------------
 
@@ -287,7 +246,7 @@ TEST(CorpusAgreement, EveryCellAgreesOrDiffersByAKindInTheTable) {
     Result r = wksimport({"--range", "all", "--header", "none", path});
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     EXPECT_EQ(r.err, "") << file;
-    Table ours = parseCsv(r.out);
+    Table ours = csv::parse(r.out);
     ASSERT_EQ(ours.size(), static_cast<size_t>(active[3] - active[1] + 2)) << file;
     ++files;
 
@@ -299,17 +258,17 @@ TEST(CorpusAgreement, EveryCellAgreesOrDiffersByAKindInTheTable) {
     std::vector<Reading> readings;
     auto [firstRow, firstCol] = firstValueCell(path);
     if (exists(path + ".ssconvert.csv"))
-      readings.push_back({"ssconvert", parseCsv(run::slurp(path + ".ssconvert.csv")), -firstRow,
+      readings.push_back({"ssconvert", csv::parse(run::slurp(path + ".ssconvert.csv")), -firstRow,
                           -firstCol});
     if (exists(path + ".wks2csv.csv"))
-      readings.push_back({"wks2csv", parseCsv(run::slurp(path + ".wks2csv.csv")), 1, 0});
+      readings.push_back({"wks2csv", csv::parse(run::slurp(path + ".wks2csv.csv")), 1, 0});
     ASSERT_EQ(readings.size(), 2u) << file;
 
     for (long row = active[1]; row <= active[3]; ++row) {
       for (long col = active[0]; col <= active[2]; ++col) {
-        const std::string mine = at(ours, row - active[1] + 1, col - active[0]);
+        const std::string mine = csv::at(ours, row - active[1] + 1, col - active[0]);
         for (const Reading &g : readings) {
-          Cell c{mine, at(g.table, row + g.rowOffset, col + g.colOffset), g.reader};
+          Cell c{mine, csv::at(g.table, row + g.rowOffset, col + g.colOffset), g.reader};
           if (c.ours == c.theirs) {
             ++same;
             continue;
@@ -394,14 +353,14 @@ TEST(CorpusAgreement, ExactNumbersOfKsbaseAreGnumericsWhereBothAreExact) {
   const std::string path = CORPUS + "/public/opf-KSBASE.WK1";
   Result r = wksimport({"--range", "all", "--header", "none", "--numbers", "exact", path});
   ASSERT_EQ(r.status, 0) << r.err;
-  Table ours = parseCsv(r.out);
-  Table gnumeric = parseCsv(run::slurp(path + ".ssconvert.csv"));
+  Table ours = csv::parse(r.out);
+  Table gnumeric = csv::parse(run::slurp(path + ".ssconvert.csv"));
   auto values = cellValues(path);
   ASSERT_GT(values.size(), 1000u);
   int numbers = 0, bothExact = 0;
   for (const auto &[where, value] : values) {
     auto [row, col] = where;
-    const std::string mine = at(ours, row + 1, col);
+    const std::string mine = csv::at(ours, row + 1, col);
     if (mine.find('/') != std::string::npos) continue; // a date number: its date text
     if (!std::isfinite(value)) continue;               // no number text: the library's
     ++numbers;
@@ -409,7 +368,7 @@ TEST(CorpusAgreement, ExactNumbersOfKsbaseAreGnumericsWhereBothAreExact) {
     auto end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
     EXPECT_EQ(mine, std::string(shortest, end)) << "row " << row << " column " << col;
     EXPECT_EQ(std::strtod(mine.c_str(), nullptr), value) << "row " << row << " column " << col;
-    const std::string theirs = at(gnumeric, row, col); // gnumeric starts at A1 here
+    const std::string theirs = csv::at(gnumeric, row, col); // gnumeric starts at A1 here
     if (auto t = number(theirs); t && t->value == value) {
       ++bothExact;
       EXPECT_EQ(std::strtod(mine.c_str(), nullptr), t->value) << theirs;
