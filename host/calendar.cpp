@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calendar_events.h"
+#include "ical_api.h"
 #include "names.h"
 #include "qznv-wks.h"
 
@@ -378,7 +379,13 @@ std::string recordList(const std::vector<int32_t> &records) {
 
 } // namespace
 
+bool calendarReady(std::string &error) { return loadIcal(error); }
+
 bool calendarZoneKnown(const std::string &zone) {
+  // Without libical no zone can be checked; checkCalendarOptions then says
+  // why the calendar output cannot be written.
+  std::string error;
+  if (!loadIcal(error)) return true;
   return icaltimezone_get_builtin_timezone(zone.c_str()) != nullptr;
 }
 

@@ -46,8 +46,13 @@ struct CalendarSource {
 CalendarResult writeCalendar(const CalendarOptions &options, const CalendarSource &source,
                              int32_t first, int32_t last, Output &out);
 
-// True when libical knows the time zone (a name such as Europe/Berlin).
+// True when libical knows the time zone (a name such as Europe/Berlin);
+// also true when libical cannot be loaded (calendarReady says why).
 bool calendarZoneKnown(const std::string &zone);
+
+// Loads libical, which wksimport opens only for --format ics. False, with
+// the reason in error, when it is not installed.
+bool calendarReady(std::string &error);
 
 } // namespace wksimport
 

@@ -79,6 +79,9 @@ std::optional<std::string> checkCalendarOptions(bool ics, bool listFields, bool 
   if (!calendarAvailable())
     return "--format ics is not available: wksimport was built without libical "
            "(libical-dev)";
+#ifdef WKSIMPORT_CALENDAR
+  if (std::string error; !calendarReady(error)) return error;
+#endif
   if (listFields) return "--fields lists the fields as csv, tsv, json or jsonl, not as ics";
   if (info) return "--info shows the worksheet as text or json, not as ics";
   if (types) return "--type does not apply to --format ics (the calendar options read the fields)";

@@ -698,4 +698,21 @@ TEST(CalendarUsage, HelpNamesEveryCalendarOption) {
             std::string::npos);
 }
 
+// libical is opened only for the calendar: the other formats start without
+// it and the ICU libraries behind it. Read off the dynamic loader's own
+// account of the files it loads (glibc's LD_DEBUG=files, on standard error).
+TEST(CalendarLoading, OnlyFormatIcsLoadsLibical) {
+  auto loadsLibical = [](const std::vector<std::string> &args) {
+    Result r = run::program(QZNV_WKSIMPORT, args, {"", {"LD_DEBUG=files"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The loader names every file it opens; without that account the check
+    // would prove nothing.
+    EXPECT_NE(r.err.find("libqznv-wks"), std::string::npos) << "no LD_DEBUG account";
+    return r.err.find("libical.so") != std::string::npos;
+  };
+  EXPECT_FALSE(loadsLibical({EXAMPLE}));
+  EXPECT_FALSE(loadsLibical({"--format", "json", EXAMPLE}));
+  EXPECT_TRUE(loadsLibical({"--format", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE}));
+}
+
 #endif
