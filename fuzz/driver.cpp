@@ -495,7 +495,10 @@ void hostReal(Host &h, int16_t field) {
   std::free(value);
 }
 
-// The raw text is GETIMPORTSTRING's before its OEM to ANSI step.
+// The raw text is GETIMPORTSTRING's before its OEM to ANSI step, when
+// neither read showed a box: after a reading error a second read may find
+// the cell that the first could not reach (it starts again at the file's
+// first record), so the two texts are compared only for clean reads.
 void hostRawString(Host &h, int16_t field, uint16_t length) {
   resetEvents();
   auto *raw = static_cast<char *>(std::malloc(length + 1u));
@@ -508,7 +511,8 @@ void hostRawString(Host &h, int16_t field, uint16_t length) {
     if (r == 1 && length > 0) {
       promise(std::memchr(raw, 0, length) != nullptr,
               "GETIMPORTRAWSTRING left no NUL within the buffer's length");
-      if (std::memchr(raw, 0, length) && GETIMPORTSTRING(field, ansi, length) == 1) {
+      if (boxCount == 0 && std::memchr(raw, 0, length) &&
+          GETIMPORTSTRING(field, ansi, length) == 1 && boxCount == 0) {
         OemToAnsi(raw, raw);
         promise(std::strcmp(raw, ansi) == 0, "the raw text is not GETIMPORTSTRING's before OEM to ANSI");
       }
