@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -713,6 +714,43 @@ TEST(CalendarLoading, OnlyFormatIcsLoadsLibical) {
   EXPECT_FALSE(loadsLibical({EXAMPLE}));
   EXPECT_FALSE(loadsLibical({"--format", "json", EXAMPLE}));
   EXPECT_TRUE(loadsLibical({"--format", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE}));
+}
+
+// Where libical cannot be loaded (here: a file of its name that is no
+// library, found first on LD_LIBRARY_PATH), --format ics says so as a
+// usage error and writes nothing; the other formats work as before.
+TEST(CalendarLoading, WithoutALoadableLibicalOnlyIcsIsRefused) {
+  const std::string dir = run::tempDir("qznv-no-libical-");
+  ASSERT_FALSE(dir.empty());
+  const std::string fake = dir + "/" + QZNV_LIBICAL_SONAME;
+  {
+    std::FILE *f = std::fopen(fake.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a shared library\n", f);
+    std::fclose(f);
+  }
+  const run::Setup noLibical{"", {"LD_LIBRARY_PATH=" + dir}};
+  Result ics = run::program(
+      QZNV_WKSIMPORT, {"--format", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE},
+      noLibical);
+  EXPECT_EQ(ics.status, 2);
+  EXPECT_EQ(ics.out, "");
+  auto err = lines(ics.err);
+  ASSERT_GE(err.size(), 2u) << ics.err;
+  EXPECT_EQ(err[0].rfind(std::string("wksimport: --format ics needs libical (") +
+                             QZNV_LIBICAL_SONAME + "), which could not be loaded: ",
+                         0),
+            0u)
+      << err[0];
+  EXPECT_EQ(err[1], "Try 'wksimport --help'.");
+
+  Result csv = run::program(QZNV_WKSIMPORT, {EXAMPLE}, noLibical);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  Result plain = run::program(QZNV_WKSIMPORT, {EXAMPLE});
+  EXPECT_EQ(csv.out, plain.out);
+  EXPECT_EQ(csv.err, plain.err);
+  std::remove(fake.c_str());
+  rmdir(dir.c_str());
 }
 
 #endif
