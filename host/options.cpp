@@ -55,7 +55,7 @@ using Apply = std::string (*)(std::string_view value, Options &o);
 
 // One command-line option: its names, whether it takes a value, what it does.
 // Help and version end the parse with their action instead.
-struct OptionSpec {
+struct KnownOption {
   char shortName;  // 0: none
   std::string_view longName;
   bool takesValue;
@@ -64,7 +64,7 @@ struct OptionSpec {
   bool calendar = false;  // an option of --format ics, taken by parseCalendarOption
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr KnownOption OPTIONS[] = {
     {'f', "format", true, Action::Run,
      [](std::string_view v, Options &o) -> std::string {
        auto f = parseFormat(v);
@@ -164,7 +164,7 @@ constexpr OptionSpec OPTIONS[] = {
 // The option that arg names, and the value written into it (--name=VALUE,
 // -xVALUE), if any.
 struct Named {
-  const OptionSpec *spec = nullptr;
+  const KnownOption *option = nullptr;
   std::optional<std::string_view> value;
 };
 
@@ -176,13 +176,13 @@ Named findOption(std::string_view arg) {
       n.value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    for (const OptionSpec &o : OPTIONS)
-      if (o.longName == name) n.spec = &o;
+    for (const KnownOption &o : OPTIONS)
+      if (o.longName == name) n.option = &o;
   } else {
-    for (const OptionSpec &o : OPTIONS)
-      if (o.shortName != 0 && o.shortName == arg[1]) n.spec = &o;
-    if (n.spec && arg.size() > 2) {
-      if (!n.spec->takesValue) n.spec = nullptr;  // -hx is no option
+    for (const KnownOption &o : OPTIONS)
+      if (o.shortName != 0 && o.shortName == arg[1]) n.option = &o;
+    if (n.option && arg.size() > 2) {
+      if (!n.option->takesValue) n.option = nullptr;  // -hx is no option
       else n.value = arg.substr(2);
     }
   }
@@ -214,26 +214,26 @@ ParseResult parseOptions(std::span<const char *const> args) {
       continue;
     }
     Named named = findOption(arg);
-    const OptionSpec *spec = named.spec;
-    if (!spec) return usageError("unknown option '" + std::string(arg) + "'");
-    const std::string shownName = arg.starts_with("--") ? "--" + std::string(spec->longName)
+    const KnownOption *option = named.option;
+    if (!option) return usageError("unknown option '" + std::string(arg) + "'");
+    const std::string shownName = arg.starts_with("--") ? "--" + std::string(option->longName)
                                                         : std::string(arg.substr(0, 2));
-    if (!spec->takesValue && named.value)
+    if (!option->takesValue && named.value)
       return usageError("option '" + shownName + "' takes no value");
-    if (spec->takesValue && !named.value) {
+    if (option->takesValue && !named.value) {
       if (i + 1 == args.size()) return usageError("option '" + shownName + "' needs a value");
       named.value = args[++i];
     }
-    if (spec->action != Action::Run) {
-      result.action = spec->action;
+    if (option->action != Action::Run) {
+      result.action = option->action;
       return result;
     }
-    if (spec->calendar) {
+    if (option->calendar) {
       if (auto bad = parseCalendarOption(shownName, *named.value, result.options.calendar))
         return usageError(*bad);
       continue;
     }
-    if (std::string error = spec->apply(named.value.value_or(""), result.options); !error.empty())
+    if (std::string error = option->apply(named.value.value_or(""), result.options); !error.empty())
       return usageError(error);
   }
 
