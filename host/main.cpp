@@ -1,5 +1,5 @@
 // main.cpp - wksimport: writes the records of a WKS or WK1 worksheet's
-// "Database" range as CSV, TSV, JSON or JSON Lines.
+// "Database" range as CSV, TSV, JSON, JSON Lines or an iCalendar file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "messages.h"
-#include "options.h"
-#include "session.h"
-#include "tempfile.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "files/tempfile.h"
+#include "run/run.h"
 
 namespace {
 

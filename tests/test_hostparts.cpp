@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "names.h"
-#include "values.h"
+#include "text/codepage.h"
+#include "text/names.h"
+#include "text/values.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(Values, TypedYearsHaveFourDigitsWhereTheyAreFull) {
     const char *text;
   } cases[] = {{1994, "1994"}, {93, "93"}, {5, "5"}, {994, "0994"}, {100, "0100"},
                {-3, "-3"}, {32767, "32767"}};
-  for (const Case &c : cases) EXPECT_EQ(fullYear(c.year), c.text) << c.year;
+  for (const Case &c : cases) EXPECT_EQ(yearText(c.year), c.text) << c.year;
 }
 
 } // namespace

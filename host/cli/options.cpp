@@ -1,0 +1,467 @@
+// options.cpp - the table of wksimport's options, the parse of a command
+// line through it, and the help text written from it.
+#include "cli/options.h"
+
+#include <charconv>
+
+#include "formats/field_types.h"
+#include "qznv-wks.h"
+#ifdef WKSIMPORT_CALENDAR
+#include "formats/calendar/calendar.h"
+#endif
+
+namespace wksimport {
+namespace {
+
+std::optional<int32_t> parseCount(std::string_view s) {
+  int32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 1)
+    return std::nullopt;
+  return v;
+}
+
+// FROM or FROM- (from FROM to the last record), or FROM-TO.
+bool parseRecords(std::string_view s, Options &o) {
+  size_t dash = s.find('-');
+  auto first = parseCount(s.substr(0, dash));
+  if (!first) return false;
+  o.firstRecord = *first;
+  o.lastRecord.reset();
+  if (dash == std::string_view::npos) return true;
+  std::string_view rest = s.substr(dash + 1);
+  if (rest.empty()) return true;
+  auto last = parseCount(rest);
+  if (!last || *last < *first) return false;
+  o.lastRecord = *last;
+  return true;
+}
+
+bool parseType(std::string_view s, Options &o) {
+  size_t eq = s.rfind('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  auto code = parseFieldType(s.substr(eq + 1));
+  if (!code) return false;
+  o.types.push_back({std::string(s.substr(0, eq)), *code});
+  return true;
+}
+
+// The longest duration or alarm lead: a leap year of minutes.
+constexpr int32_t MAX_MINUTES = 366 * 24 * 60;
+
+std::optional<int32_t> parseMinutes(std::string_view s) {
+  int32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 0 || v > MAX_MINUTES)
+    return std::nullopt;
+  return v;
+}
+
+std::string badMinutes(std::string_view name, std::string_view value) {
+  return "bad minutes '" + std::string(value) + "' for '" + std::string(name) + "' (use 0 to " +
+         std::to_string(MAX_MINUTES) + ")";
+}
+
+std::string needsValue(std::string_view name) {
+  return "option '" + std::string(name) + "' needs a value";
+}
+
+// A calendar option that names a field: its value, which may not be empty.
+template <auto Member> std::string calendarField(std::string_view name, std::string_view v,
+                                                 Options &o) {
+  if (v.empty()) return needsValue(name);
+  o.calendar.*Member = std::string(v);
+  return {};
+}
+
+constexpr FormatSet ICS = formatBit(Format::Ics);
+constexpr FormatSet NOT_ICS = ALL_FORMATS & ~ICS;
+
+constexpr KnownOption OPTIONS[] = {
+    {'f', "format", "FMT",
+     "csv (the default, RFC 4180), tsv, json, jsonl, or ics\n"
+     "(an iCalendar file of events; see calendar below)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       for (const FormatName &f : formatNames())
+         if (f.name == v) {
+           o.format = f.format;
+           return {};
+         }
+       return "unknown format '" + std::string(v) + "' (use csv, tsv, json, jsonl or ics)";
+     }},
+    {0, "fields", "",
+     "list the fields (index and name as printed) and\n"
+     "nothing else",
+     [](std::string_view, std::string_view, Options &o) -> std::string {
+       o.listFields = true;
+       return {};
+     },
+     Action::Run, Section::General, NOT_ICS,
+     "--fields lists the fields as csv, tsv, json or jsonl, not as ics"},
+    {'t', "type", "FIELD=TYPE",
+     "read FIELD (a name or an index from 0) as TYPE\n"
+     "instead of as text; may be repeated",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (parseType(v, o)) return {};
+       return "bad field type '" + std::string(v) +
+              "' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)";
+     },
+     Action::Run, Section::General, NOT_ICS,
+     "--type does not apply to --format ics (the calendar options read the fields)"},
+    {'r', "records", "FROM[-TO]",
+     "records FROM to TO, counting from 1; without TO,\n"
+     "up to the last record",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (parseRecords(v, o)) return {};
+       return "bad record range '" + std::string(v) + "' (use FROM or FROM-TO, counting from 1)";
+     }},
+    {0, "range", "RANGE",
+     "the range to import: a range name (any case), bounds\n"
+     "such as A1..H20 or A1:H20, or all (the active area);\n"
+     "the default is Database",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return "the range is empty (use a name, A1..H20 or all)";
+       o.range = std::string(v);
+       return {};
+     }},
+    {0, "header", "none",
+     "name the fields A, B, ... by their columns, and make\n"
+     "the range's first row a record (the default: first)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v == "first") o.header = Header::FirstRow;
+       else if (v == "none") o.header = Header::None;
+       else return "unknown header '" + std::string(v) + "' (use first or none)";
+       return {};
+     },
+     Action::Run, Section::General, ALL_FORMATS, {}, "first none"},
+    {0, "numbers", "exact",
+     "numbers as the shortest text that reads back as the\n"
+     "same value, JSON numbers in JSON (default: library)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v == "library") o.numbers = Numbers::Library;
+       else if (v == "exact") o.numbers = Numbers::Exact;
+       else return "unknown number style '" + std::string(v) + "' (use library or exact)";
+       return {};
+     },
+     Action::Run, Section::General, ALL_FORMATS, {}, "library exact"},
+    {0, "dates", "iso",
+     "date and time numbers as 1994-01-03, 1994-01-03T09:00,\n"
+     "09:00 (default: library, 01/03/1994 9:00)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v == "library") o.dates = Dates::Library;
+       else if (v == "iso") o.dates = Dates::Iso;
+       else return "unknown date style '" + std::string(v) + "' (use library or iso)";
+       return {};
+     },
+     Action::Run, Section::General, ALL_FORMATS, {}, "library iso"},
+    {0, "codepage", "CP", "the worksheet's code page, 437 (the default) or 850",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       auto page = parseCodePage(v);
+       if (!page) return "unknown code page '" + std::string(v) + "' (use 437 or 850)";
+       o.codePage = *page;
+       return {};
+     },
+     Action::Run, Section::General, ALL_FORMATS, {}, "437 850"},
+    {0, "info", "",
+     "what the worksheet holds: its kind, its active area,\n"
+     "its named ranges with their bounds (text, or json)",
+     [](std::string_view, std::string_view, Options &o) -> std::string {
+       o.info = true;
+       return {};
+     },
+     Action::Run, Section::General, NOT_ICS, "--info shows the worksheet as text or json, not as ics"},
+    {'o', "output", "FILE",
+     "write to FILE, replaced only when the import finished\n"
+     "(its permissions kept); - is standard output",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return "option '--output' needs a file";
+       if (v == "-") o.output.reset();
+       else o.output = std::string(v);
+       return {};
+     }},
+    {'q', "quiet", "", "no reading errors or warnings on standard error",
+     [](std::string_view, std::string_view, Options &o) -> std::string {
+       o.quiet = true;
+       return {};
+     }},
+    {0, "raw", "",
+     "typed values exactly as received, also those that\n"
+     "are no date",
+     [](std::string_view, std::string_view, Options &o) -> std::string {
+       o.raw = true;
+       return {};
+     }},
+    {'h', "help", "", "show this help", nullptr, Action::Help},
+    {0, "version", "", "show the version", nullptr, Action::Version},
+
+    {0, "start", "DATE[,TIME]",
+     "the start: DATE read as a date (with its time of day\n"
+     "when there is no TIME field), TIME as a time of day;\n"
+     "required. A date with * repeats (see the README)",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       o.calendar.start = std::string(v);
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS},
+    {0, "date-order", "ORDER", "mdy (the default), dmy or ymd: how a text date reads",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       if (v == "mdy") o.calendar.dateType = FT_DATE_MDY;
+       else if (v == "dmy") o.calendar.dateType = FT_DATE_DMY;
+       else if (v == "ymd") o.calendar.dateType = FT_DATE_YMD;
+       else return "unknown date order '" + std::string(v) + "' (use mdy, dmy or ymd)";
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, "mdy dmy ymd"},
+    {0, "summary", "FIELD", "the event's title; required",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       o.calendar.summary = std::string(v);
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS},
+    {0, "description", "FIELD", "the event's description", calendarField<&CalendarOptions::description>,
+     Action::Run, Section::Calendar, ICS},
+    {0, "location", "FIELD", "the event's location", calendarField<&CalendarOptions::location>,
+     Action::Run, Section::Calendar, ICS},
+    {0, "categories", "FIELD", "categories, several separated by commas",
+     calendarField<&CalendarOptions::categories>, Action::Run, Section::Calendar, ICS},
+    {0, "end-time", "FIELD", "the time of day the event ends", calendarField<&CalendarOptions::endTime>,
+     Action::Run, Section::Calendar, ICS},
+    {0, "duration", "MINUTES",
+     "the length when there is no end time (default 60);\n"
+     "without a time of day an event is all-day",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       auto m = parseMinutes(v);
+       if (!m) return badMinutes(name, v);
+       o.calendar.duration = *m;
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS},
+    {0, "alarm", "FIELD[,MINUTES]",
+     "a yes/no field: yes adds a reminder MINUTES\n"
+     "(default 15) before the start",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       // FIELD or FIELD,MINUTES: the minutes after the last comma.
+       o.calendar.alarm = std::string(v);
+       if (size_t comma = v.rfind(','); comma != std::string_view::npos) {
+         auto m = parseMinutes(v.substr(comma + 1));
+         if (!m || comma == 0) return badMinutes(name, v);
+         o.calendar.alarm = std::string(v.substr(0, comma));
+         o.calendar.alarmMinutes = *m;
+       }
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS},
+    {0, "repeat", "FIELD",
+     "weekday(s): Monday to Friday every week, weekend(s):\n"
+     "Saturday and Sunday, all or *: every day",
+     calendarField<&CalendarOptions::repeat>, Action::Run, Section::Calendar, ICS},
+    {0, "repeat-week", "FIELD",
+     "last (or 5): monthly on the last such weekday as the\n"
+     "start's; 1 to 4 the first to fourth; all or *: weekly",
+     calendarField<&CalendarOptions::repeatWeek>, Action::Run, Section::Calendar, ICS},
+    {0, "tz", "ZONE", "times in ZONE (Europe/Berlin), not floating local times",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       const std::string zone(v);
+#ifdef WKSIMPORT_CALENDAR
+       if (!calendarZoneKnown(zone))
+         return "unknown time zone '" + zone + "' (use a name such as Europe/Berlin)";
+#endif
+       o.calendar.zone = zone;
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS},
+};
+
+// The option that arg names, and the value written into it (--name=VALUE,
+// -xVALUE), if any.
+struct Named {
+  const KnownOption *option = nullptr;
+  std::optional<std::string_view> value;
+};
+
+Named findOption(std::string_view arg) {
+  Named n;
+  if (arg.starts_with("--")) {
+    std::string_view name = arg.substr(2);
+    if (size_t eq = name.find('='); eq != std::string_view::npos) {
+      n.value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    for (const KnownOption &o : OPTIONS)
+      if (o.longName == name) n.option = &o;
+  } else {
+    for (const KnownOption &o : OPTIONS)
+      if (o.shortName != 0 && o.shortName == arg[1]) n.option = &o;
+    if (n.option && arg.size() > 2) {
+      if (n.option->valueName.empty()) n.option = nullptr;  // -hx is no option
+      else n.value = arg.substr(2);
+    }
+  }
+  return n;
+}
+
+ParseResult usageError(std::string message) {
+  ParseResult r;
+  r.action = Action::UsageError;
+  r.error = std::move(message);
+  return r;
+}
+
+// An option that was given, as it was given.
+struct Given {
+  const KnownOption *option;
+  std::string shownName;
+};
+
+// The checks once the whole command line is read: an option given with a
+// format it does not apply to, in the order given; the calendar's
+// requirements.
+std::optional<std::string> checkFormat(const Options &o, const std::vector<Given> &given) {
+  const bool ics = o.format == Format::Ics;
+  if (ics && !calendarAvailable())
+    return "--format ics is not available: wksimport was built without libical "
+           "(libical-dev)";
+#ifdef WKSIMPORT_CALENDAR
+  if (std::string error; ics && !calendarReady(error)) return error;
+#endif
+  for (const Given &g : given) {
+    if (g.option->formats & formatBit(o.format)) continue;
+    if (!g.option->refusal.empty()) return std::string(g.option->refusal);
+    return "option '" + g.shownName + "' needs --format ics";
+  }
+  if (!ics) return std::nullopt;
+  if (o.calendar.start.empty()) return "--format ics needs --start DATEFIELD[,TIMEFIELD]";
+  if (o.calendar.summary.empty()) return "--format ics needs --summary FIELD";
+  return std::nullopt;
+}
+
+// One option's lines in --help: its names and value in a column of 25,
+// then its help, the further lines under the first.
+void appendHelp(std::string &s, const KnownOption &o) {
+  constexpr size_t COLUMN = 25;
+  std::string left = o.shortName ? std::string("  -") + o.shortName + ", --" : "      --";
+  left += o.longName;
+  if (!o.valueName.empty()) left += " " + std::string(o.valueName);
+  left.resize(left.size() < COLUMN ? COLUMN : left.size() + 2, ' ');
+  std::string_view help = o.help;
+  bool first = true;
+  while (true) {
+    size_t nl = help.find('\n');
+    s += first ? left : std::string(COLUMN, ' ');
+    s += help.substr(0, nl);
+    s += '\n';
+    first = false;
+    if (nl == std::string_view::npos) break;
+    help.remove_prefix(nl + 1);
+  }
+}
+
+} // namespace
+
+std::span<const KnownOption> knownOptions() { return OPTIONS; }
+
+ParseResult parseOptions(std::span<const char *const> args) {
+  ParseResult result;
+  std::vector<std::string_view> files;
+  std::vector<Given> given;
+  bool optionsEnd = false;
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (optionsEnd || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    Named named = findOption(arg);
+    const KnownOption *option = named.option;
+    if (!option) return usageError("unknown option '" + std::string(arg) + "'");
+    const std::string shownName = arg.starts_with("--") ? "--" + std::string(option->longName)
+                                                        : std::string(arg.substr(0, 2));
+    const bool takesValue = !option->valueName.empty();
+    if (!takesValue && named.value) return usageError("option '" + shownName + "' takes no value");
+    if (takesValue && !named.value) {
+      if (i + 1 == args.size()) return usageError("option '" + shownName + "' needs a value");
+      named.value = args[++i];
+    }
+    if (option->action != Action::Run) {
+      result.action = option->action;
+      return result;
+    }
+    given.push_back({option, shownName});
+    if (std::string error = option->apply(shownName, named.value.value_or(""), result.options);
+        !error.empty())
+      return usageError(error);
+  }
+
+  if (files.empty()) return usageError("no worksheet file given");
+  if (files.size() > 1) return usageError("unexpected argument '" + std::string(files[1]) + "'");
+  if (files[0].empty()) return usageError("the worksheet file name is empty");
+  result.options.file = files[0];
+  if (auto bad = checkFormat(result.options, given)) return usageError(*bad);
+  return result;
+}
+
+std::string usageText() {
+  return "usage: wksimport [--format csv|tsv|json|jsonl] [--type FIELD=TYPE]...\n"
+         "                 [--records FROM[-TO]] [--range NAME|A1..H20|all]\n"
+         "                 [--header none] [--numbers exact] [--dates iso]\n"
+         "                 [--codepage 437|850] [-o FILE] [--quiet] [--raw] WORKSHEET\n"
+         "       wksimport --format ics --start DATE[,TIME] --summary FIELD\n"
+         "                 [calendar options] [--records ...] [--range ...] [-o FILE] WORKSHEET\n"
+         "       wksimport --fields [--format ...] [--range ...] WORKSHEET\n"
+         "       wksimport --info [--format json] WORKSHEET\n"
+         "       wksimport --help | --version\n";
+}
+
+std::string helpText() {
+  std::string s = "wksimport - take the records out of a Lotus 1-2-3 WKS or WK1 worksheet\n\n";
+  s += usageText();
+  s += "\n"
+       "The records come from a range of the worksheet, by default the one named\n"
+       "\"Database\": its first row gives the field names, every later row is one\n"
+       "record. --info shows the ranges a worksheet has; --range all takes its\n"
+       "active area. WORKSHEET - reads it from standard input; a pipe or a device\n"
+       "is read whole before the import.\n"
+       "\n"
+       "options:\n";
+  for (const KnownOption &o : OPTIONS)
+    if (o.section == Section::General) appendHelp(s, o);
+  s += "\n"
+       "calendar (--format ics; FIELD a name or an index, as for --type):\n";
+  for (const KnownOption &o : OPTIONS)
+    if (o.section == Section::Calendar) appendHelp(s, o);
+  if (!calendarAvailable()) s += "  (this wksimport was built without libical: no --format ics)\n";
+  s += "\n"
+       "types (a name or the code):\n";
+  for (const FieldType &t : fieldTypes()) {
+    std::string line = "  " + std::to_string(t.code);
+    line.resize(6, ' ');
+    line += t.name.empty() ? std::string_view("-") : t.name;
+    line.resize(20, ' ');
+    line += t.help;
+    s += line + "\n";
+  }
+  s += "\n"
+       "Typed dates print as 2000-01-01, 2000-01-01 18:00, --07-04 (month and day)\n"
+       "or 2000-01 (month and year), with * for a part the cell leaves unspecified;\n"
+       "an empty value when nothing was read. JSON gives the exact parts as numbers.\n"
+       "A month outside 1-12 or a day outside 1-31, or a time of day read as a date,\n"
+       "is no date: it is written empty (JSON null) and counted in a warning.\n"
+       "\n"
+       "exit status: 0 success, 1 the worksheet could not be imported or the output\n"
+       "not written, 2 usage error, 3 imported, but the worksheet had reading errors\n"
+       "or, for ics, records were skipped.\n";
+  return s;
+}
+
+} // namespace wksimport

@@ -1,0 +1,98 @@
+// options.h - the command line of wksimport: one table of its options, from
+// which the parse, --help and the checks of the manual page and the bash
+// completion all come.
+#ifndef WKSIMPORT_CLI_OPTIONS_H
+#define WKSIMPORT_CLI_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/calendar/options.h"
+#include "formats/writer.h"
+#include "text/codepage.h"
+
+namespace wksimport {
+
+// Where the field names come from: the range's first row, or the column letters.
+enum class Header { FirstRow, None };
+// How numbers and date numbers are written: the library's text, or exactly.
+enum class Numbers { Library, Exact };
+enum class Dates { Library, Iso };
+
+// --type FIELD=TYPE: FIELD is a field name or index, resolved once the
+// field list is known.
+struct TypeRequest {
+  std::string field;
+  int16_t code;
+};
+
+struct Options {
+  std::string file;  // "-": standard input
+  Format format = Format::Csv;
+  bool listFields = false;
+  std::vector<TypeRequest> types;
+  int32_t firstRecord = 1;
+  std::optional<int32_t> lastRecord;  // none: up to the last record
+  std::optional<std::string> output;  // none (or "-" given): standard output
+  bool quiet = false;                 // no library messages, no warnings
+  bool raw = false;                   // typed values as received, not checked
+  bool info = false;                  // --info: what the worksheet holds
+  std::string range = "Database";     // --range: a name, bounds text or "all"
+  Header header = Header::FirstRow;
+  Numbers numbers = Numbers::Library;
+  Dates dates = Dates::Library;
+  CodePage codePage = CodePage::Cp437;
+  CalendarOptions calendar;           // for Format::Ics
+};
+
+enum class Action { Run, Help, Version, UsageError };
+
+// The formats an option applies to, as bits of 1 << Format.
+using FormatSet = unsigned;
+constexpr FormatSet formatBit(Format f) { return 1u << static_cast<unsigned>(f); }
+constexpr FormatSet TABLE_FORMATS = formatBit(Format::Csv) | formatBit(Format::Tsv) |
+                                    formatBit(Format::Json) | formatBit(Format::Jsonl);
+constexpr FormatSet ALL_FORMATS = TABLE_FORMATS | formatBit(Format::Ics);
+
+// Where --help lists an option.
+enum class Section { General, Calendar };
+
+// Applies an option's value (empty for an option without one); empty on
+// success, else the usage message. name is the option as given (--start, -o).
+using Apply = std::string (*)(std::string_view name, std::string_view value, Options &o);
+
+// One command-line option.
+struct KnownOption {
+  char shortName;             // 0: none
+  std::string_view longName;
+  std::string_view valueName; // the value as --help names it; empty: the option takes none
+  std::string_view help;      // --help's lines for it, separated by '\n'
+  Apply apply;                // null for the options that only set an action
+  Action action = Action::Run;
+  Section section = Section::General;
+  FormatSet formats = ALL_FORMATS;  // given with another format, the option is refused
+  std::string_view refusal = {};    // ... with this sentence
+  std::string_view choices = {};    // the values it takes, as the completion offers them
+};
+
+// Every option, in the order that --help lists them.
+std::span<const KnownOption> knownOptions();
+
+struct ParseResult {
+  Action action = Action::Run;
+  Options options;
+  std::string error;  // one line, for Action::UsageError
+};
+
+ParseResult parseOptions(std::span<const char *const> args);
+
+std::string usageText();  // the synopsis lines
+std::string helpText();   // the synopsis, every option and the type names
+
+} // namespace wksimport
+
+#endif

@@ -1,0 +1,500 @@
+// calendar.cpp - the records as the events of one VCALENDAR, made with
+// libical: the fields that the calendar options name, read in field order.
+#include "formats/calendar/calendar.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "files/system.h"
+#include "formats/calendar/events.h"
+#include "formats/calendar/ical_api.h"
+#include "formats/field_types.h"
+#include "qznv-wks.h"
+#include "text/names.h"
+
+namespace wksimport {
+namespace {
+
+// A record's fields as the exports gave them.
+struct Values {
+  bool dateRead = false;
+  RecordDate date;
+  int16_t dateMinutes = UNSPECIFIED;  // the time of day in the date field itself
+  bool timeRead = false;
+  int16_t time = INT16_MIN;
+  bool endRead = false;
+  int16_t end = INT16_MIN;
+  bool alarm = false;
+  std::optional<int16_t> ordinal;
+  std::string summary, description, location, categories, repeat;
+};
+
+// One read of a field, in the order of the fields.
+struct FieldRead {
+  size_t field;
+  std::function<void(int16_t, Values &)> read;
+};
+
+// A field's text, in UTF-8: GETIMPORTSTRING's text in the worksheet's own
+// code page (GETIMPORTRAWSTRING), as the other formats take it, so that
+// characters that Windows-1252 lacks arrive too.
+class TextReader {
+public:
+  explicit TextReader(OemText &oem) : oem_(oem) {}
+  std::string operator()(int16_t field) {
+    GETIMPORTRAWSTRING(field, buffer_.data(), static_cast<uint16_t>(buffer_.size()));
+    buffer_.back() = '\0';
+    return std::string(oem_.toUtf8(buffer_.data()));
+  }
+
+private:
+  OemText &oem_;
+  // The longest text the library builds is 499 bytes and its NUL.
+  std::array<char, 512> buffer_{};
+};
+
+// A label's alignment prefix that the library leaves on (" right, ^
+// centred) does not belong in an event's text; blanks around it neither.
+std::string eventText(std::string s) {
+  if (!s.empty() && (s.front() == '"' || s.front() == '^')) s.erase(0, 1);
+  size_t from = s.find_first_not_of(" \t");
+  if (from == std::string::npos) return {};
+  size_t to = s.find_last_not_of(" \t");
+  return s.substr(from, to - from + 1);
+}
+
+// Integers through GETIMPORTINT: the value when the export read and wrote
+// one; the prefilled INT16_MIN stands for nothing written.
+std::optional<int16_t> readInt(int16_t field, int16_t type) {
+  int16_t v = INT16_MIN;
+  if (GETIMPORTINT(field, &v, type) == 0 || v == INT16_MIN) return std::nullopt;
+  return v;
+}
+
+// The time stamp: SOURCE_DATE_EPOCH when set (seconds since 1970), else now.
+std::optional<time_t> stampTime() {
+  const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr) return std::time(nullptr);
+  std::string_view s = epoch;
+  long long v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  // Up to the end of the year 9999, the last that iCalendar writes.
+  constexpr long long LAST = 253402300799LL;
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 0 || v > LAST)
+    return std::nullopt;
+  return static_cast<time_t>(v);
+}
+
+// FNV-1a, 64 bits: a short stable name for the worksheet in the UIDs.
+uint64_t fnv1a(std::string_view s) {
+  uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// The worksheet as the UIDs name it: its full path, so that the same file
+// imported again updates its events, and another file of the same name does
+// not replace them. Standard input has no name: its UIDs hold the record's
+// cell only.
+std::string worksheetIdentity(const std::string &path) {
+  if (path.empty()) return "-";
+  return sys::fullPath(path);
+}
+
+using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
+
+// What libical made; it gives null when it could not allocate.
+template <class T> T *made(T *p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+icalrecurrencetype_weekday icalWeekday(Weekday w) {
+  return static_cast<icalrecurrencetype_weekday>(static_cast<int>(ICAL_SUNDAY_WEEKDAY) +
+                                                static_cast<int>(w));
+}
+
+// libical's BYDAY code: the weekday, with the position times 8 added,
+// the sign of the position kept (see icalrecurrencetype_day_position).
+short encodeRuleDay(const RuleDay &d) {
+  const int dow = icalWeekday(d.weekday);
+  const int pos = d.position < 0 ? -d.position : d.position;
+  const int code = pos * 8 + dow;
+  return static_cast<short>(d.position < 0 ? -code : code);
+}
+
+icalrecurrencetype icalRule(const Rule &rule) {
+  icalrecurrencetype r;
+  icalrecurrencetype_clear(&r);
+  switch (rule.freq) {
+  case Rule::None: break;
+  case Rule::Daily: r.freq = ICAL_DAILY_RECURRENCE; break;
+  case Rule::Weekly: r.freq = ICAL_WEEKLY_RECURRENCE; break;
+  case Rule::Monthly: r.freq = ICAL_MONTHLY_RECURRENCE; break;
+  case Rule::Yearly: r.freq = ICAL_YEARLY_RECURRENCE; break;
+  }
+  r.count = rule.count;
+  size_t k = 0;
+  for (; k < rule.byDay.size() && k + 1 < ICAL_BY_DAY_SIZE; ++k)
+    r.by_day[k] = encodeRuleDay(rule.byDay[k]);
+  r.by_day[k] = ICAL_RECURRENCE_ARRAY_MAX;
+  if (rule.byMonthDay != 0) {
+    r.by_month_day[0] = static_cast<short>(rule.byMonthDay);
+    r.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+  }
+  if (rule.byMonth != 0) {
+    r.by_month[0] = static_cast<short>(rule.byMonth);
+    r.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+  }
+  return r;
+}
+
+icaltimetype icalDay(const Day &d) {
+  icaltimetype t = icaltime_null_date();
+  t.year = d.year;
+  t.month = d.month;
+  t.day = d.day;
+  return t;
+}
+
+icaltimetype icalTime(const Day &d, int minutes, icaltimezone *zone) {
+  icaltimetype t = icaltime_null_time();
+  t.year = d.year;
+  t.month = d.month;
+  t.day = d.day;
+  t.hour = minutes / 60;
+  t.minute = minutes % 60;
+  if (zone) t = icaltime_set_timezone(&t, zone);
+  return t;
+}
+
+// A date-time property, with TZID when the time is in a zone.
+icalproperty *withZone(icalproperty *p, icaltimezone *zone, const std::string &zoneName) {
+  if (zone) icalproperty_add_parameter(p, made(icalparameter_new_tzid(zoneName.c_str())));
+  return p;
+}
+
+// Everything the mapping gives an event, resolved to field indexes.
+struct Mapping {
+  size_t date = 0;
+  std::optional<size_t> time, summary, description, location, categories, endTime, alarm,
+      repeat, repeatWeek;
+};
+
+// The fields of the calendar options; the first that names no field is put
+// in missing.
+std::optional<Mapping> resolve(const CalendarOptions &o, const Records &records,
+                               std::string &missing) {
+  Mapping m;
+  auto find = [&records](std::string_view name) { return records.findField(name); };
+  auto need = [&](const std::string &name) -> std::optional<size_t> {
+    auto k = find(name);
+    if (!k && missing.empty()) missing = name;
+    return k;
+  };
+  // DATEFIELD, or DATEFIELD,TIMEFIELD; a field whose name holds a comma is
+  // taken whole first.
+  if (auto whole = find(o.start)) m.date = *whole;
+  else if (size_t comma = o.start.rfind(','); comma != std::string::npos) {
+    auto date = need(o.start.substr(0, comma));
+    m.time = need(o.start.substr(comma + 1));
+    if (date) m.date = *date;
+  } else need(o.start);
+  m.summary = need(o.summary);
+  auto optional = [&](const std::optional<std::string> &name, std::optional<size_t> &to) {
+    if (name) to = need(*name);
+  };
+  optional(o.description, m.description);
+  optional(o.location, m.location);
+  optional(o.categories, m.categories);
+  optional(o.endTime, m.endTime);
+  optional(o.alarm, m.alarm);
+  optional(o.repeat, m.repeat);
+  optional(o.repeatWeek, m.repeatWeek);
+  if (!missing.empty()) return std::nullopt;
+  return m;
+}
+
+// The reads of one record, in the order of the fields so that a record costs
+// one pass over the worksheet.
+std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextReader &text) {
+  std::vector<FieldRead> reads;
+  const bool ownTime = !m.time;
+  reads.push_back({m.date, [dateType, ownTime](int16_t f, Values &v) {
+                     // With month, day, year order the datetime type reads
+                     // the date and its time of day at once; in the other
+                     // orders the time takes a second read of the cell.
+                     const int16_t type =
+                         ownTime && dateType == FT_DATE_MDY ? int16_t{FT_DATETIME} : dateType;
+                     HOSTDATE d{0, 0, 0, UNSPECIFIED};
+                     v.dateRead = GETIMPORTDATE(f, &d, type) == 1;
+                     v.date = {d.year, d.month, d.day};
+                     v.dateMinutes = d.minutes;
+                     if (v.dateRead && ownTime && type != FT_DATETIME) {
+                       HOSTDATE t{0, 0, 0, UNSPECIFIED};
+                       GETIMPORTDATE(f, &t, FT_DATETIME);
+                       v.dateMinutes = t.minutes;
+                     }
+                   }});
+  if (m.time)
+    reads.push_back({*m.time, [](int16_t f, Values &v) {
+                       auto t = readInt(f, FT_TIME);
+                       v.timeRead = t.has_value();
+                       if (t) v.time = *t;
+                     }});
+  auto textInto = [&text](std::string Values::*to) {
+    return [&text, to](int16_t f, Values &v) { v.*to = text(f); };
+  };
+  if (m.summary) reads.push_back({*m.summary, textInto(&Values::summary)});
+  if (m.description) reads.push_back({*m.description, textInto(&Values::description)});
+  if (m.location) reads.push_back({*m.location, textInto(&Values::location)});
+  if (m.categories) reads.push_back({*m.categories, textInto(&Values::categories)});
+  if (m.repeat) reads.push_back({*m.repeat, textInto(&Values::repeat)});
+  if (m.endTime)
+    reads.push_back({*m.endTime, [](int16_t f, Values &v) {
+                       auto t = readInt(f, FT_TIME);
+                       v.endRead = t.has_value();
+                       if (t) v.end = *t;
+                     }});
+  if (m.alarm)
+    reads.push_back({*m.alarm, [](int16_t f, Values &v) {
+                       auto yes = readInt(f, FT_YESNO);
+                       v.alarm = yes && *yes != 0;
+                     }});
+  if (m.repeatWeek)
+    reads.push_back({*m.repeatWeek, [](int16_t f, Values &v) { v.ordinal = readInt(f, FT_ORDINAL); }});
+  std::stable_sort(reads.begin(), reads.end(),
+                   [](const FieldRead &a, const FieldRead &b) { return a.field < b.field; });
+  return reads;
+}
+
+bool validMinutes(int16_t m) { return m >= 0 && m < 24 * 60; }
+
+// The comma-separated values of a categories field, without blanks around.
+std::vector<std::string> splitCategories(const std::string &s) {
+  std::vector<std::string> values;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    if (comma == std::string::npos) comma = s.size();
+    std::string v = eventText(s.substr(start, comma - start));
+    if (!v.empty()) values.push_back(v);
+    start = comma + 1;
+  }
+  return values;
+}
+
+struct EventSettings {
+  const CalendarOptions &options;
+  icaltimezone *zone;
+  std::string zoneName;
+  icaltimetype stamp;
+  int stampYear;
+  std::string uidBase;
+};
+
+// The event of one record, or null when the record has no usable start
+// date or summary.
+icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const Values &v) {
+  const std::string summary = eventText(v.summary);
+  if (!v.dateRead || summary.empty()) return nullptr;
+
+  std::optional<int> minutes;
+  if (v.timeRead) {
+    if (!validMinutes(v.time)) return nullptr;
+    minutes = v.time;
+  } else if (v.dateMinutes != UNSPECIFIED && v.dateMinutes != 0) {
+    // A date field's own time of day; 0:00 is the time of a date alone.
+    if (!validMinutes(v.dateMinutes)) return nullptr;
+    minutes = v.dateMinutes;
+  }
+  auto plan = planEvent(v.date, s.stampYear, keywordOf(v.repeat), v.ordinal);
+  if (!plan) return nullptr;
+
+  Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
+  icalcomponent *ev = owned.get();
+  const std::string uid = s.uidBase + "-" + cell;
+  icalcomponent_add_property(ev, made(icalproperty_new_uid(uid.c_str())));
+  icalcomponent_add_property(ev, made(icalproperty_new_dtstamp(s.stamp)));
+  if (minutes) {
+    icalcomponent_add_property(
+        ev, withZone(made(icalproperty_new_dtstart(icalTime(plan->first, *minutes, s.zone))), s.zone,
+                     s.zoneName));
+    if (v.endRead && validMinutes(v.end)) {
+      // An end at or before the start is on the next day.
+      const Day endDay = v.end > *minutes ? plan->first : nextDay(plan->first);
+      icalcomponent_add_property(
+          ev, withZone(made(icalproperty_new_dtend(icalTime(endDay, v.end, s.zone))), s.zone,
+                       s.zoneName));
+    } else {
+      icalcomponent_add_property(
+          ev, made(icalproperty_new_duration(icaldurationtype_from_int(s.options.duration * 60))));
+    }
+  } else {
+    icalcomponent_add_property(ev, made(icalproperty_new_dtstart(icalDay(plan->first))));
+    icalcomponent_add_property(ev, made(icalproperty_new_dtend(icalDay(nextDay(plan->first)))));
+  }
+  icalcomponent_add_property(ev, made(icalproperty_new_summary(summary.c_str())));
+  if (std::string d = eventText(v.description); !d.empty())
+    icalcomponent_add_property(ev, made(icalproperty_new_description(d.c_str())));
+  if (std::string l = eventText(v.location); !l.empty())
+    icalcomponent_add_property(ev, made(icalproperty_new_location(l.c_str())));
+  for (const std::string &c : splitCategories(v.categories))
+    icalcomponent_add_property(ev, made(icalproperty_new_categories(c.c_str())));
+  if (plan->rule.freq != Rule::None)
+    icalcomponent_add_property(ev, made(icalproperty_new_rrule(icalRule(plan->rule))));
+  if (v.alarm) {
+    icalcomponent *alarm = made(icalcomponent_new_valarm());
+    icalcomponent_add_component(ev, alarm);
+    icalcomponent_add_property(alarm, made(icalproperty_new_action(ICAL_ACTION_DISPLAY)));
+    icaltriggertype trigger{};
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_from_int(-s.options.alarmMinutes * 60);
+    icalcomponent_add_property(alarm, made(icalproperty_new_trigger(trigger)));
+    icalcomponent_add_property(alarm, made(icalproperty_new_description(summary.c_str())));
+  }
+  return owned.release();
+}
+
+// "records 3, 7 and 9"; past ten numbers the rest are counted.
+std::string recordList(const std::vector<int32_t> &records) {
+  constexpr size_t SHOWN = 10;
+  std::string s = records.size() == 1 ? "record " : "records ";
+  const size_t shown = std::min(records.size(), SHOWN);
+  for (size_t k = 0; k < shown; ++k) {
+    if (k > 0) s += k + 1 == shown && records.size() <= SHOWN ? " and " : ", ";
+    s += std::to_string(records[k]);
+  }
+  if (records.size() > SHOWN) s += " and " + std::to_string(records.size() - SHOWN) + " more";
+  return s;
+}
+
+} // namespace
+
+bool calendarReady(std::string &error) { return loadIcal(error); }
+
+bool calendarZoneKnown(const std::string &zone) {
+  // Without libical no zone can be checked; checkCalendarOptions then says
+  // why the calendar output cannot be written.
+  std::string error;
+  if (!loadIcal(error)) return true;
+  return icaltimezone_get_builtin_timezone(zone.c_str()) != nullptr;
+}
+
+namespace {
+
+class CalendarWriter final : public Writer {
+public:
+  explicit CalendarWriter(const CalendarOptions &options) : options_(options) {}
+  Written write(const Records &records, Output &out) override;
+  bool listFields(const Records &, Output &) override { return false; }
+
+private:
+  const CalendarOptions options_;
+};
+
+Written CalendarWriter::write(const Records &source, Output &out) {
+  const CalendarOptions &o = options_;
+  const int32_t first = source.first, last = source.last;
+  Written result;
+  auto fail = [&result](Written::Status status, std::string error) {
+    result.status = status;
+    result.error = std::move(error);
+    return result;
+  };
+
+  std::string missing;
+  auto mapping = resolve(o, source, missing);
+  if (!mapping)
+    return fail(Written::Usage, source.shownName + " has no field '" + missing + "' (see --fields)");
+  auto stamp = stampTime();
+  if (!stamp)
+    return fail(Written::Usage, "SOURCE_DATE_EPOCH must be a number of seconds since 1970, "
+                                "up to the year 9999");
+  TextReader text(*source.oem);
+
+  icalerrno = ICAL_NO_ERROR;
+  icaltimezone *utc = icaltimezone_get_utc_timezone();
+  EventSettings settings{o, nullptr, o.zone.value_or(""),
+                         icaltime_from_timet_with_zone(*stamp, 0, utc), 0, ""};
+  settings.stampYear = settings.stamp.year;
+  char uid[40];
+  std::snprintf(uid, sizeof uid, "wksimport-%016llx",
+                static_cast<unsigned long long>(fnv1a(worksheetIdentity(source.path))));
+  settings.uidBase = uid;
+
+  Component cal(made(icalcomponent_new_vcalendar()), &icalcomponent_free);
+  icalcomponent_add_property(cal.get(), made(icalproperty_new_version("2.0")));
+  icalcomponent_add_property(cal.get(),
+                             made(icalproperty_new_prodid("-//QZNV-WKS//wksimport " WKSIMPORT_VERSION "//EN")));
+  if (o.zone) {
+    settings.zone = icaltimezone_get_builtin_timezone(o.zone->c_str());
+    if (!settings.zone) return fail(Written::Usage, "unknown time zone '" + *o.zone + "'");
+    // The zone's definition under its own name, which clients know.
+    icalcomponent *vtz = made(icalcomponent_new_clone(icaltimezone_get_component(settings.zone)));
+    if (icalproperty *id = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY))
+      icalproperty_set_tzid(id, o.zone->c_str());
+    icalcomponent_add_component(cal.get(), vtz);
+  }
+
+  const std::vector<FieldRead> reads = plannedReads(*mapping, o.dateType, text);
+  std::vector<int32_t> skipped;
+  bool pastEnd = false;
+  for (int32_t n = first; n <= last; ++n) {
+    // -1: the record lies after the worksheet's last cell, and so do all
+    // that follow: they have no start date.
+    if (!pastEnd && SETIMPORTRECORD(static_cast<int16_t>(n - source.shift)) == -1)
+      pastEnd = true;
+    Values v;
+    if (!pastEnd)
+      for (const FieldRead &r : reads) r.read(static_cast<int16_t>(r.field), v);
+    // The UID names the cell where the record starts (A4), which stays
+    // whether the range is taken by name or bounds, with or without a header.
+    const int32_t row = source.firstRow + (n - source.shift) + 1;
+    icalcomponent *ev =
+        pastEnd ? nullptr
+                : makeEvent(settings, columnLetters(source.firstCol) + std::to_string(row), v);
+    if (ev) icalcomponent_add_component(cal.get(), ev);
+    else skipped.push_back(n);
+  }
+
+  // libical gives null for what it could not allocate, and notes it in
+  // icalerrno; the calendar is then not whole.
+  char *ics = icalcomponent_as_ical_string_r(cal.get());
+  if (!ics || icalerrno == ICAL_NEWFAILED_ERROR) {
+    std::free(ics);
+    throw std::bad_alloc();
+  }
+  out.write(ics);
+  std::free(ics);
+  cal.reset();
+  icaltimezone_free_builtin_timezones();
+  result.incomplete = !skipped.empty();
+  if (!skipped.empty())
+    result.warning = "skipped " + std::to_string(skipped.size()) + " of " +
+                     std::to_string(last >= first ? last - first + 1 : 0) +
+                     " records without a usable start date or summary (" +
+                     recordList(skipped) + ")";
+  return result;
+}
+
+} // namespace
+
+std::unique_ptr<Writer> makeCalendarWriter(const CalendarOptions &options) {
+  return std::make_unique<CalendarWriter>(options);
+}
+
+} // namespace wksimport

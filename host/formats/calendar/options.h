@@ -1,0 +1,35 @@
+// options.h - the settings of the calendar output (--format ics): which
+// fields give an event's start, summary, end, alarm and repeats.
+#ifndef WKSIMPORT_FORMATS_CALENDAR_OPTIONS_H
+#define WKSIMPORT_FORMATS_CALENDAR_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wksimport {
+
+// Fields are names or indexes, as --type takes them, resolved once the
+// field list is known.
+struct CalendarOptions {
+  std::string start;             // DATEFIELD[,TIMEFIELD], split when resolved
+  int16_t dateType = 1;          // FT_DATE_MDY, FT_DATE_DMY or FT_DATE_YMD
+  std::string summary;
+  std::optional<std::string> description;
+  std::optional<std::string> location;
+  std::optional<std::string> categories;
+  std::optional<std::string> endTime;
+  int32_t duration = 60;         // minutes, when there is no end time
+  std::optional<std::string> alarm;
+  int32_t alarmMinutes = 15;     // before the start
+  std::optional<std::string> repeat;
+  std::optional<std::string> repeatWeek;
+  std::optional<std::string> zone;  // none: floating local times
+};
+
+// True when this wksimport was built with the calendar output.
+bool calendarAvailable();
+
+} // namespace wksimport
+
+#endif

@@ -1,0 +1,88 @@
+// writer.h - the one interface that every output format implements, and the
+// formats there are. A writer takes the records of the open import (the
+// library's exports) and writes them to an Output in its own syntax, with
+// its own escaping.
+#ifndef WKSIMPORT_FORMATS_WRITER_H
+#define WKSIMPORT_FORMATS_WRITER_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/output.h"
+#include "formats/calendar/options.h"
+#include "formats/field_types.h"
+#include "text/codepage.h"
+
+namespace wksimport {
+
+enum class Format { Csv, Tsv, Json, Jsonl, Ics };
+
+// A format as --format names it.
+struct FormatName {
+  std::string_view name;
+  Format format;
+};
+// Every format, in the order that help and messages list them.
+std::span<const FormatName> formatNames();
+
+// How the text fields of the records are written.
+struct TextStyle {
+  bool exactNumbers = false;  // --numbers exact
+  bool isoDates = false;      // --dates iso
+  bool fourDigitYears = false;
+};
+
+// What a run asks of its writer, besides the records.
+struct WriterSettings {
+  Format format = Format::Csv;
+  bool raw = false;           // typed values as received, not checked
+  TextStyle style;
+  CalendarOptions calendar;   // for Format::Ics
+};
+
+// The open import's records, as a writer reads them.
+struct Records {
+  std::string shownName;         // the worksheet, for messages
+  std::string path;              // its file as the user named it; empty for standard input
+  int32_t firstCol = 0;          // the range's first column and row, zero-based
+  int32_t firstRow = 0;
+  std::vector<std::string> names;         // the fields as printed
+  std::vector<std::string> libraryNames;  // as the library's field list holds them
+  std::vector<const FieldType *> types;   // a field's --type; null: read as text
+  int32_t first = 1;             // the records to write, as the user counts them
+  int32_t last = 0;
+  int32_t shift = 0;             // the user's record n is the library's n - shift
+  OemText *oem = nullptr;        // the worksheet's code page to UTF-8
+
+  // A field by its printed name, its library name or its index from 0.
+  std::optional<size_t> findField(std::string_view field) const;
+};
+
+// How a writer ended. Nothing it wrote counts unless status is Ok.
+struct Written {
+  enum Status { Ok, Usage, Failed } status = Ok;
+  std::string error;     // the complaint, when status is not Ok
+  std::string warning;   // a line for the user once the output is in place
+  bool incomplete = false;  // some records were left out (the warning says which)
+};
+
+class Writer {
+public:
+  virtual ~Writer() = default;
+  // Writes the records to out.
+  virtual Written write(const Records &records, Output &out) = 0;
+  // --fields: the index and name of every field; false for a format that
+  // is no table.
+  virtual bool listFields(const Records &records, Output &out) = 0;
+};
+
+std::unique_ptr<Writer> makeWriter(const WriterSettings &settings);
+
+} // namespace wksimport
+
+#endif

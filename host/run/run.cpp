@@ -1,0 +1,129 @@
+// run.cpp - one run of wksimport: the output made ready, the worksheet
+// loaded and opened on its range, the fields named and typed, and the
+// writer of the chosen format given the records.
+#include "run/run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "files/input.h"
+#include "files/output.h"
+#include "formats/writer.h"
+#include "run/import.h"
+#include "run/sheet.h"
+#include "text/names.h"
+
+namespace wksimport {
+namespace {
+
+// The fields as printed and as the library names them. With --header none
+// the fields are named by their columns and the range's first row, the
+// library's record 0, is a record too.
+void nameFields(const Options &options, int16_t firstCol, std::vector<std::string> &library,
+                std::vector<std::string> &names) {
+  if (options.header == Header::FirstRow) {
+    names = usableNames(library, firstCol);
+    return;
+  }
+  for (size_t k = 0; k < library.size(); ++k)
+    names.push_back(columnLetters(firstCol + static_cast<int32_t>(k)));
+  library = names;
+}
+
+WriterSettings writerSettings(const Options &options) {
+  WriterSettings w;
+  w.format = options.format;
+  w.raw = options.raw;
+  w.style.exactNumbers = options.numbers == Numbers::Exact;
+  w.style.isoDates = options.dates == Dates::Iso;
+  w.style.fourDigitYears = w.style.isoDates;
+  w.calendar = options.calendar;
+  return w;
+}
+
+} // namespace
+
+ExitStatus runImport(const Options &options) {
+  receiveLibraryMessages(options.quiet);
+
+  OemText oem(options.codePage);
+
+  // The output is made ready before the worksheet is read, so that a run
+  // that cannot write reads nothing.
+  Input input(options.file);
+  OutputTarget target;
+  std::string error;
+  switch (target.open(options.output, input.id(), error)) {
+  case OutputTarget::Opened::Ok: break;
+  case OutputTarget::Opened::IsTheInput: complain(error); return STATUS_USAGE;
+  case OutputTarget::Opened::Failed: complain(error); return STATUS_NOT_IMPORTED;
+  }
+  if (!input.load(error)) {
+    complain(error);
+    return STATUS_NOT_IMPORTED;
+  }
+
+  if (options.info) return showInfo(options, input, target, oem);
+
+  OpenImport import;
+  const RangeChoice choice = rangeChoice(options.range);
+  QZRANGE bounds{};
+  int16_t count = import.open(input.path(), choice, bounds);
+  if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
+
+  Records records;
+  records.shownName = input.shownName();
+  records.path = options.file == "-" ? std::string() : options.file;
+  records.firstCol = bounds.firstCol;
+  records.firstRow = bounds.firstRow;
+  records.oem = &oem;
+  // The field list block is the one allocation of the library: without it
+  // the run has no memory to go on.
+  if (!readFieldNames(oem, records.libraryNames)) throw std::bad_alloc();
+  nameFields(options, bounds.firstCol, records.libraryNames, records.names);
+  records.types.assign(records.names.size(), nullptr);
+  for (const TypeRequest &request : options.types) {
+    auto k = records.findField(request.field);
+    if (!k) {
+      complainUsage(records.shownName + " has no field '" + request.field + "' (see --fields)");
+      return STATUS_USAGE;
+    }
+    records.types[*k] = &fieldType(request.code);
+  }
+  // The user counts records from 1; without a header row the library's
+  // record 0 is the first.
+  records.shift = options.header == Header::FirstRow ? 0 : 1;
+  records.first = options.firstRecord;
+  records.last = count + records.shift;
+  if (options.lastRecord && *options.lastRecord < records.last) records.last = *options.lastRecord;
+
+  Output out(target.fd());
+  auto writer = makeWriter(writerSettings(options));
+  Written written;
+  if (options.listFields) {
+    (void)writer->listFields(records, out);
+  } else {
+    written = writer->write(records, out);
+    if (written.status == Written::Usage) complainUsage(written.error);
+    else if (written.status != Written::Ok) complain(written.error);
+    if (written.status == Written::Usage) return STATUS_USAGE;
+    if (written.status != Written::Ok) return STATUS_NOT_IMPORTED;
+  }
+  endRepeatedMessages();
+
+  if (!out.flush()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
+    return STATUS_NOT_IMPORTED;
+  }
+  if (!target.commit()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
+    return STATUS_NOT_IMPORTED;
+  }
+  if (!written.warning.empty()) warn(written.warning);
+  return libraryMessageCount() > 0 || written.incomplete ? STATUS_READ_ERRORS : STATUS_OK;
+}
+
+} // namespace wksimport

@@ -1,0 +1,265 @@
+// sheet.cpp - the range choice, --info and the refusals of a worksheet.
+#include "run/sheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "text/json.h"
+#include "text/names.h"
+
+namespace wksimport {
+
+namespace {
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters, then digits; moves at past them. False when either is missing.
+bool corner(const std::string &t, size_t &at) {
+  size_t start = at;
+  while (at < t.size() && isLetter(t[at])) ++at;
+  if (at == start) return false;
+  start = at;
+  while (at < t.size() && isDigit(t[at])) ++at;
+  return at > start;
+}
+
+bool looksLikeBounds(const std::string &t) {
+  size_t at = 0;
+  if (!corner(t, at)) return false;
+  if (t.compare(at, 2, "..") == 0) at += 2;
+  else if (at < t.size() && t[at] == ':') at += 1;
+  else return false;
+  return corner(t, at) && at == t.size();
+}
+
+std::string nameOf(const QZNAMEDRANGE &r) { return std::string(r.name, strnlen(r.name, sizeof r.name)); }
+
+const char *activeSource(int16_t from) {
+  switch (from) {
+  case QZ_ACTIVE_RECORD: return "record";
+  case QZ_ACTIVE_CELLS: return "cells";
+  default: return "none";
+  }
+}
+
+std::string kindName(uint16_t version) {
+  switch (version) {
+  case 0x0404: return "WKS";
+  case 0x0406: return "WK1";
+  default: return "?";
+  }
+}
+
+std::string hex4(uint16_t v) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string s = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) s += HEX[(v >> shift) & 15];
+  return s;
+}
+
+// The characters of UTF-8 text.
+size_t chars(const std::string &text) {
+  size_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// Pads text on the right to width characters.
+std::string padded(const std::string &text, size_t width) {
+  size_t n = chars(text);
+  return n >= width ? text : text + std::string(width - n, ' ');
+}
+
+std::string counted(int32_t n, const char *noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+RangeChoice rangeChoice(const std::string &range) {
+  if (range == "all") return {QZ_RANGE_ACTIVE, ""};
+  if (looksLikeBounds(range)) return {QZ_RANGE_BOUNDS, range};
+  return {QZ_RANGE_NAME, range};
+}
+
+SheetInfo readSheetInfo(const std::string &file) {
+  // Room for the names of almost every worksheet: one pass over the file,
+  // so a damaged one shows its reading error once. More take a second pass.
+  SheetInfo s;
+  s.ranges.resize(256);
+  auto room = static_cast<int16_t>(s.ranges.size());
+  s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), room);
+  if (s.status != QZ_ERR_CANNOT_OPEN && s.info.rangeCount > room) {
+    s.ranges.resize(static_cast<size_t>(s.info.rangeCount));
+    s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), s.info.rangeCount);
+  }
+  bool listed = s.status == 0 || s.status == QZ_ERR_READ;
+  s.ranges.resize(listed ? std::min<size_t>(s.ranges.size(), static_cast<size_t>(std::max<int16_t>(s.info.rangeCount, 0))) : 0);
+  return s;
+}
+
+bool rangeCounts(const QZRANGE &r, int32_t *records, int32_t *fields) {
+  *records = int32_t{r.lastRow} - r.firstRow;
+  *fields = int32_t{r.lastCol} - r.firstCol + 1;
+  return *records >= 0 && *fields >= 1 && *records < 32767 && *fields <= 32767;
+}
+
+std::string boundsText(const QZRANGE &r) {
+  return boundsText(r.firstCol, r.firstRow, r.lastCol, r.lastRow);
+}
+
+std::string rangeHint(const SheetInfo &sheet, OemText &oem) {
+  std::string hint;
+  if (!sheet.ranges.empty()) {
+    hint = "its named ranges are";
+    for (size_t k = 0; k < sheet.ranges.size(); ++k) {
+      hint += k ? ", " : " ";
+      hint += std::string(oem.toUtf8(nameOf(sheet.ranges[k]))) + " (" +
+              boundsText(sheet.ranges[k].bounds) + ")";
+    }
+    hint += "; use --range NAME for one of them";
+  } else {
+    hint = "it has no named ranges; use --range A1..H20 for a range of your own";
+  }
+  if (sheet.info.activeFrom != QZ_ACTIVE_NONE)
+    hint += ", or --range all for its active area " + boundsText(sheet.info.active);
+  return hint;
+}
+
+void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet, bool json,
+                    OemText &oem) {
+  const QZSHEETINFO &info = sheet.info;
+  int32_t records, fields;
+  if (json) {
+    std::string s = "{\"file\":";
+    appendJsonString(s, file);
+    s += ",\"kind\":\"" + kindName(info.version) + "\",\"version\":" + std::to_string(info.version);
+    s += ",\"active\":";
+    if (info.activeFrom == QZ_ACTIVE_NONE) {
+      s += "null";
+    } else {
+      s += "{\"bounds\":\"" + boundsText(info.active) + "\",\"from\":\"" +
+           activeSource(info.activeFrom) + "\"";
+      if (rangeCounts(info.active, &records, &fields))
+        s += ",\"records\":" + std::to_string(records) + ",\"fields\":" + std::to_string(fields);
+      s += "}";
+    }
+    s += ",\"ranges\":[";
+    for (size_t k = 0; k < sheet.ranges.size(); ++k) {
+      const QZNAMEDRANGE &r = sheet.ranges[k];
+      s += k ? ",{\"name\":" : "{\"name\":";
+      appendJsonString(s, oem.toUtf8(nameOf(r)));
+      s += ",\"bounds\":\"" + boundsText(r.bounds) + "\"";
+      if (rangeCounts(r.bounds, &records, &fields))
+        s += ",\"records\":" + std::to_string(records) + ",\"fields\":" + std::to_string(fields);
+      else
+        s += ",\"records\":null,\"fields\":null";
+      s += "}";
+    }
+    s += "]}\n";
+    out.write(s);
+    return;
+  }
+
+  std::string s = "file:         " + file + "\n";
+  s += "kind:         " + kindName(info.version) + " (" + hex4(info.version) + ")\n";
+  s += "active area:  ";
+  if (info.activeFrom == QZ_ACTIVE_NONE) {
+    s += "none (the worksheet holds no cell)\n";
+  } else {
+    s += boundsText(info.active);
+    s += info.activeFrom == QZ_ACTIVE_RECORD ? " (its RANGE record)" : " (the extent of its cells)";
+    if (rangeCounts(info.active, &records, &fields))
+      s += ", " + counted(records, "record") + ", " + counted(fields, "field");
+    s += "\n";
+  }
+  s += "named ranges: " + std::to_string(sheet.ranges.size()) + "\n";
+  if (!sheet.ranges.empty()) {
+    // Aligned columns: name, bounds, records, fields.
+    std::vector<std::vector<std::string>> rows{{"name", "bounds", "records", "fields"}};
+    for (const QZNAMEDRANGE &r : sheet.ranges) {
+      bool fit = rangeCounts(r.bounds, &records, &fields);
+      rows.push_back({std::string(oem.toUtf8(nameOf(r))), boundsText(r.bounds),
+                      fit ? std::to_string(records) : "-", fit ? std::to_string(fields) : "-"});
+    }
+    std::vector<size_t> width(4, 0);
+    for (const auto &row : rows)
+      for (size_t c = 0; c < 4; ++c) width[c] = std::max(width[c], chars(row[c]));
+    s += "\n";
+    for (const auto &row : rows) {
+      std::string line = "  ";
+      for (size_t c = 0; c < 4; ++c) line += c < 3 ? padded(row[c], width[c] + 2) : row[c];
+      s += line + "\n";
+    }
+  }
+  out.write(s);
+}
+
+ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input,
+                      const RangeChoice &choice, const QZRANGE &bounds, OemText &oem) {
+  const std::string &file = input.shownName();
+  switch (status) {
+  case QZ_ERR_CANNOT_OPEN:
+    complain("cannot import " + file + ": " + input.whyNotOpened());
+    return STATUS_NOT_IMPORTED;
+  case QZ_ERR_NO_RANGE: {
+    if (choice.how == QZ_RANGE_ACTIVE) {
+      complain("cannot import " + file + ": it holds no cells");
+      return STATUS_NOT_IMPORTED;
+    }
+    complain("cannot import " + file + ": it has no range named \"" + choice.text + "\"");
+    // Then the ranges that the file does have.
+    SheetInfo sheet = readSheetInfo(input.path());
+    endRepeatedMessages();
+    if (sheet.status == 0 || sheet.status == QZ_ERR_READ) complain(rangeHint(sheet, oem));
+    return STATUS_NOT_IMPORTED;
+  }
+  case QZ_ERR_BAD_BOUNDS:
+    complainUsage("bad range '" + options.range +
+                  "' (use a name, bounds A1..H20 with columns A to IV and rows 1 to 8192, or all)");
+    return STATUS_USAGE;
+  case QZ_ERR_RANGE_SIZE: {
+    int32_t records, fields;
+    (void)rangeCounts(bounds, &records, &fields);
+    std::string why = bounds.lastCol < bounds.firstCol   ? "its last column is before its first"
+                      : bounds.lastRow < bounds.firstRow ? "its last row is before its first"
+                      : fields > 32767 ? std::to_string(fields) + " columns, more than 32767"
+                                       : std::to_string(records + 1) + " rows, more than 32767";
+    complain("cannot import " + file + ": the range " + boundsText(bounds) + " (columns " +
+             std::to_string(bounds.firstCol) + " to " + std::to_string(bounds.lastCol) +
+             ", rows " + std::to_string(bounds.firstRow) + " to " +
+             std::to_string(bounds.lastRow) + ") cannot be imported: " + why);
+    return STATUS_NOT_IMPORTED;
+  }
+  default:
+    complain("cannot import " + file + ": it cannot be read");
+    return STATUS_NOT_IMPORTED;
+  }
+}
+
+ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
+                    OemText &oem) {
+  SheetInfo sheet = readSheetInfo(input.path());
+  if (sheet.status == QZ_ERR_CANNOT_OPEN) {
+    complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
+    return STATUS_NOT_IMPORTED;
+  }
+  Output out(target.fd());
+  bool json = options.format == Format::Json || options.format == Format::Jsonl;
+  writeSheetInfo(out, input.shownName(), sheet, json, oem);
+  endRepeatedMessages();
+  if (!out.flush()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
+    return STATUS_NOT_IMPORTED;
+  }
+  if (!target.commit()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
+    return STATUS_NOT_IMPORTED;
+  }
+  return sheet.status != 0 || libraryMessageCount() > 0 ? STATUS_READ_ERRORS : STATUS_OK;
+}
+
+} // namespace wksimport

@@ -1,0 +1,63 @@
+// sheet.h - the facts of a worksheet that a run tells the user: the range
+// that --range names, what a worksheet holds (--info), and the refusals
+// when it cannot be imported, which name the ranges it does have.
+#ifndef WKSIMPORT_RUN_SHEET_H
+#define WKSIMPORT_RUN_SHEET_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "files/input.h"
+#include "files/output.h"
+#include "qznv-wks.h"
+#include "text/codepage.h"
+
+namespace wksimport {
+
+// How --range TEXT is passed to IMPORTOPENRANGE: "all" is the active area,
+// text of the form A1..H20 or A1:H20 (letters and digits) is bounds, and
+// anything else a range name.
+struct RangeChoice {
+  int16_t how;
+  std::string text;
+};
+RangeChoice rangeChoice(const std::string &range);
+
+// What GETIMPORTINFO gives: status 0, or its error.
+struct SheetInfo {
+  int16_t status = 0;
+  QZSHEETINFO info{};
+  std::vector<QZNAMEDRANGE> ranges;
+};
+SheetInfo readSheetInfo(const std::string &file);
+
+// The counts of a range: records (its rows less the first) and fields; false
+// when they do not fit 16 bits (see QZ_ERR_RANGE_SIZE).
+bool rangeCounts(const QZRANGE &r, int32_t *records, int32_t *fields);
+std::string boundsText(const QZRANGE &r);
+
+// The sentence after "cannot import FILE: it has no range named "X"." that
+// names the ranges the worksheet has and what to pass instead.
+std::string rangeHint(const SheetInfo &sheet, OemText &oem);
+
+// --info: the worksheet's kind, active area and named ranges, as aligned
+// text or as one JSON object.
+void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet, bool json,
+                    OemText &oem);
+
+// The worksheet could not be opened on the range asked for (status is
+// IMPORTOPENRANGE's error): one sentence, and what to do instead where the
+// range is missing. Returns the run's exit status.
+ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input,
+                      const RangeChoice &choice, const QZRANGE &bounds, OemText &oem);
+
+// --info, written to the target. Returns the run's exit status.
+ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
+                    OemText &oem);
+
+} // namespace wksimport
+
+#endif
