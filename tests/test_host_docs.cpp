@@ -1,6 +1,7 @@
-// The manual page and the bash completion of wksimport: both know every
-// option that --help names, the page renders cleanly, and the completion
-// offers the formats and the type names that the program takes.
+// The manual page and the bash completion of wksimport, checked against
+// its option table: both know every option, the completion offers every
+// option's values, the formats and the type names, and the page renders
+// cleanly.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+#include "formats/field_types.h"
 #include "testkit/run.h"
 
 namespace {
@@ -18,34 +21,28 @@ using run::Result;
 const std::string MAN_PAGE = QZNV_SOURCE_DIR "/host/wksimport.1";
 const std::string COMPLETION = QZNV_SOURCE_DIR "/host/wksimport.bash";
 
-std::string help() { return run::program(QZNV_WKSIMPORT, {"--help"}).out; }
-
-// The options that --help lists: "-f, --format", "--fields", ...
-std::set<std::string> helpOptions() {
+// Every option of the table by its names: "--format", "-f", ...
+std::set<std::string> tableOptions() {
   std::set<std::string> options;
-  std::istringstream in(help());
-  const std::regex option(R"(^  (-[a-z]), (--[a-z][a-z-]*)|^      (--[a-z][a-z-]*))");
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, option)) continue;
-    for (size_t k = 1; k < m.size(); ++k)
-      if (m[k].matched) options.insert(m[k]);
+  for (const wksimport::KnownOption &o : wksimport::knownOptions()) {
+    options.insert("--" + std::string(o.longName));
+    if (o.shortName) options.insert(std::string("-") + o.shortName);
   }
   return options;
 }
 
-// The type names that --help lists under "types".
-std::vector<std::string> helpTypeNames() {
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> v;
+  std::istringstream in{std::string(text)};
+  for (std::string w; in >> w;) v.push_back(w);
+  return v;
+}
+
+// The type names that the program takes, in the order of their codes.
+std::vector<std::string> typeNames() {
   std::vector<std::string> names;
-  std::istringstream in(help());
-  bool inTypes = false;
-  const std::regex type(R"(^  [0-9]+ +([a-z0-9-]+) )");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("types")) inTypes = true;
-    else if (line.empty()) inTypes = false;
-    std::smatch m;
-    if (inTypes && std::regex_search(line, m, type) && m[1] != "-") names.push_back(m[1]);
-  }
+  for (const wksimport::FieldType &t : wksimport::fieldTypes())
+    if (!t.name.empty()) names.push_back(std::string(t.name));
   return names;
 }
 
@@ -83,8 +80,7 @@ TEST(HostDocs, ManPageRendersWithoutWarnings) {
 }
 
 TEST(HostDocs, ManPageAndCompletionKnowEveryOption) {
-  const std::set<std::string> options = helpOptions();
-  ASSERT_GE(options.size(), 10u) << help();
+  const std::set<std::string> options = tableOptions();
   const std::string page = run::slurp(MAN_PAGE);
   std::vector<std::string> offered = complete("wksimport -");
   for (const std::string &o : options) {
@@ -94,12 +90,26 @@ TEST(HostDocs, ManPageAndCompletionKnowEveryOption) {
     EXPECT_NE(std::find(offered.begin(), offered.end(), o), offered.end())
         << o << " is not completed";
   }
-  EXPECT_EQ(offered.size(), options.size()) << "the completion offers options --help lacks";
+  EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), options)
+      << "the completion offers options that wksimport does not take";
+}
+
+TEST(HostDocs, CompletionOffersEveryValueTheTableTakes) {
+  std::vector<std::string> formats;
+  for (const wksimport::FormatName &f : wksimport::formatNames()) formats.emplace_back(f.name);
+  for (const wksimport::KnownOption &o : wksimport::knownOptions()) {
+    const std::string name = "--" + std::string(o.longName);
+    std::vector<std::string> expected = words(o.choices);
+    if (o.longName == "format") expected = formats;
+    // Options without listed values take fields, files, numbers or zones.
+    if (o.valueName.empty() || expected.empty() || o.longName == "output") continue;
+    EXPECT_EQ(complete("wksimport " + name + " "), expected) << name;
+  }
 }
 
 TEST(HostDocs, CompletionOffersFormatsAndTypeNames) {
-  const std::vector<std::string> types = helpTypeNames();
-  ASSERT_EQ(types.size(), 21u) << help();
+  const std::vector<std::string> types = typeNames();
+  ASSERT_EQ(types.size(), 21u);
   const std::vector<std::string> formats{"csv", "tsv", "json", "jsonl", "ics"};
   struct Case {
     std::string line;
