@@ -633,3 +633,25 @@ TEST(HostUsage, HelpAndVersionFailWhenTheyCannotBeWritten) {
     }
   }
 }
+
+// A record whose only field is empty would be an empty line, which CSV and
+// TSV readers drop: it is written as "". Rows of more fields stay as they are.
+TEST(HostFormats, ARecordOfOneEmptyFieldIsAnEmptyQuotedValue) {
+  wkb::TempFile one(wkb::Sheet::table({{"'Name"}, {""}, {"'x"}, {""}}).bytes);
+  wkb::TempFile two(wkb::Sheet::table({{"'A", "'B"}, {"", ""}, {"'x", ""}}).bytes);
+  struct Case {
+    const char *format;
+    const char *file;
+    std::string expected;
+  } cases[] = {
+      {"csv", one.path(), "Name\r\n\"\"\r\nx\r\n\"\"\r\n"},
+      {"tsv", one.path(), "Name\n\"\"\nx\n\"\"\n"},
+      {"csv", two.path(), "A,B\r\n,\r\nx,\r\n"},
+      {"tsv", two.path(), "A\tB\n\t\nx\t\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = wksimport({"-f", c.format, c.file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.format << " " << c.file;
+  }
+}

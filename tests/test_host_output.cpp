@@ -456,3 +456,21 @@ TEST(HostInput, AnUnreadableWorksheetSaysPermissionDenied) {
   EXPECT_EQ(r.err, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n"
                    "wksimport: cannot import " + sheet + ": Permission denied\n");
 }
+
+// A write that takes nothing (returns 0) is no progress: the run fails with
+// the device's error after a few tries instead of trying for ever.
+TEST(HostOutput, AWriteThatTakesNothingFails) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#endif
+#endif
+  for (const char *format : {"csv", "json"}) {
+    Result r = run::program("timeout", {"20", QZNV_WKSIMPORT, "-f", format, EXAMPLE},
+                            setup("", {"LD_PRELOAD=" QZNV_ZERO_WRITE}));
+    EXPECT_EQ(r.status, 1) << format << ": " << r.err;
+    EXPECT_EQ(r.err, "wksimport: cannot write standard output: Input/output error\n") << format;
+  }
+}

@@ -13,9 +13,12 @@
 namespace wksimport {
 namespace {
 
+// A write that takes nothing fails as a device error would: the copy
+// cannot go on.
 bool writeAll(int fd, const char *data, size_t size) {
   while (size > 0) {
     long n = sys::writeSome(fd, data, size);
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);

@@ -12,17 +12,26 @@ namespace wksimport {
 
 namespace {
 constexpr size_t BUFFER_SIZE = 64 * 1024;
-}
+// A write that takes nothing is no progress: after this many in a row the
+// write has failed (it would otherwise be tried for ever).
+constexpr int ZERO_WRITES = 8;
+} // namespace
 
 Output::Output(int fd) : fd_(fd), buffer_(BUFFER_SIZE) {}
 
 void Output::writeAll(std::string_view s) {
+  int zeros = 0;
   while (!s.empty() && error_ == 0) {
     long n = sys::writeSome(fd_, s.data(), s.size());
     if (n < 0) {
       error_ = errno;
       return;
     }
+    if (n == 0) {
+      if (++zeros == ZERO_WRITES) error_ = EIO;
+      continue;
+    }
+    zeros = 0;
     s.remove_prefix(static_cast<size_t>(n));
   }
 }

@@ -13,7 +13,9 @@ template <class... C> constexpr std::array<bool, 256> byteSet(C... chars) {
   return t;
 }
 
-// Plain values are copied straight into the output buffer.
+// Plain values are copied straight into the output buffer. A row whose only
+// value is empty would be an empty line, which readers drop: it is written
+// as an empty quoted value, "".
 class SeparatedWriter : public TableWriter {
 public:
   SeparatedWriter(const WriterSettings &settings, const std::array<bool, 256> &escapes,
@@ -26,7 +28,10 @@ protected:
     for (const std::string &n : names) value(n, false);
     endRecord();
   }
-  void beginRecord() override { first_ = true; }
+  void beginRecord() override {
+    first_ = true;
+    blank_ = true;
+  }
   bool plainValue(const char *text) override {
     char *d = out().room(1 + MAX_PLAIN);
     if (!d) return false;
@@ -35,13 +40,20 @@ protected:
     long n = copyPlain(d + sep, text, marked());
     if (n < 0) return false;
     out().advance(static_cast<size_t>(sep + n));
+    blank_ = first_ && n == 0;
     first_ = false;
     return true;
   }
   void value(std::string_view text, bool) override {
     if (!first_) out().put(separator_);
+    blank_ = first_ && text.empty();
     first_ = false;
     writeEscaped(text);
+  }
+  // Ends a row: the one empty value of a row written as "".
+  void endRow(std::string_view lineEnd) {
+    if (blank_ && !first_) out().write("\"\"");
+    out().write(lineEnd);
   }
   void end() override {}
 
@@ -51,6 +63,7 @@ protected:
 private:
   char separator_;
   bool first_ = true;
+  bool blank_ = true;  // the row's values so far are one empty value
 };
 
 // RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
@@ -70,7 +83,7 @@ private:
     return false;
   }
 
-  void endRecord() override { out().write("\r\n"); }
+  void endRecord() override { endRow("\r\n"); }
   void writeEscaped(std::string_view text) override {
     if (!needsQuotes(text)) {
       out().write(text);
@@ -94,7 +107,7 @@ public:
 private:
   static constexpr std::array<bool, 256> ESCAPED = byteSet('\t', '\n', '\r', '\\');
 
-  void endRecord() override { out().put('\n'); }
+  void endRecord() override { endRow("\n"); }
   void writeEscaped(std::string_view text) override {
     if (text.find_first_of("\t\n\r\\") == std::string_view::npos) {
       out().write(text);
