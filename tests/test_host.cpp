@@ -655,3 +655,30 @@ TEST(HostFormats, ARecordOfOneEmptyFieldIsAnEmptyQuotedValue) {
     EXPECT_EQ(r.out, c.expected) << c.format << " " << c.file;
   }
 }
+
+// Range names from the file reach the terminal with their control
+// characters escaped, in --info's text and in the refusal that lists them;
+// JSON keeps its own escapes.
+TEST(HostTerminal, TextsFromTheFileAreShownEscaped) {
+  const std::string title = "T\x1B]0;x\x07";  // an OSC that retitles the terminal
+  wkb::TempFile sheet(wkb::Sheet()
+                          .bof()
+                          .range(title, 0, 0, 0, 1)
+                          .range("a\rb\x7F", 0, 0, 0, 0)
+                          .label(0, 0, "'x")
+                          .eof()
+                          .bytes);
+  Result info = wksimport({"--info", sheet.path()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("  T\\x1B]0;x\\x07 "), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  a\\x0Db\\x7F "), std::string::npos) << info.out;
+  Result json = wksimport({"--info", "-f", "json", sheet.path()});
+  EXPECT_NE(json.out.find(R"("name":"T\u001b]0;x\u0007")"), std::string::npos) << json.out;
+  Result refused = wksimport({sheet.path()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("are T\\x1B]0;x\\x07 (A1..A2), a\\x0Db\\x7F (A1..A1);"),
+            std::string::npos)
+      << refused.err;
+  for (const Result *r : {&info, &refused})
+    for (char c : r->out + r->err) EXPECT_FALSE(c == '\x1B' || c == '\x07' || c == '\r');
+}

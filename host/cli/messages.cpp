@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/system.h"
+#include "text/names.h"
 #include "qznv-wks.h"
 
 namespace wksimport {
@@ -90,7 +91,9 @@ void endRepeatedMessages() {
 void complain(std::string_view sentence) {
   endRepeatedMessages();
   std::string line = "wksimport: ";
-  line += sentence;
+  // Names and labels from the file, and file names, reach the terminal
+  // escaped.
+  line += shownText(sentence);
   line += '\n';
   writeErr(line);
 }

@@ -164,7 +164,9 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
     return;
   }
 
-  std::string s = "file:         " + file + "\n";
+  // What the text shows of the file's own texts (and of the file's name)
+  // is escaped for the terminal; JSON escapes them itself.
+  std::string s = "file:         " + shownText(file) + "\n";
   s += "kind:         " + kindName(info.version) + " (" + hex4(info.version) + ")\n";
   s += "active area:  ";
   if (info.activeFrom == QZ_ACTIVE_NONE) {
@@ -182,7 +184,7 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
     std::vector<std::vector<std::string>> rows{{"name", "bounds", "records", "fields"}};
     for (const QZNAMEDRANGE &r : sheet.ranges) {
       bool fit = rangeCounts(r.bounds, &records, &fields);
-      rows.push_back({std::string(oem.toUtf8(nameOf(r))), boundsText(r.bounds),
+      rows.push_back({shownText(oem.toUtf8(nameOf(r))), boundsText(r.bounds),
                       fit ? std::to_string(records) : "-", fit ? std::to_string(fields) : "-"});
     }
     std::vector<size_t> width(4, 0);

@@ -28,6 +28,11 @@ std::string boundsText(int32_t firstCol, int32_t firstRow, int32_t lastCol, int3
 std::vector<std::string> usableNames(const std::vector<std::string> &names,
                                      int32_t firstColumn);
 
+// Text for the terminal: every control character (C0, DEL and, in UTF-8,
+// C1) written as \xHH, so that a text from a file cannot move the cursor,
+// retitle or clear the user's terminal. Other bytes stay as they are.
+std::string shownText(std::string_view text);
+
 // A field named as --type names it: a printed name, a name of the library's
 // field list, or an index from 0. printed and library are in field order.
 std::optional<size_t> findField(const std::vector<std::string> &printed,
