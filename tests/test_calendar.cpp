@@ -584,6 +584,38 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
   EXPECT_EQ(events(quietCal.get()).size(), 3u);
 }
 
+// The calendar holds dates up to the end of 3000 (libical writes later ones
+// as 00000000): an event that would start or end later, by text or by date
+// number, is a record skipped; a stamp at the end of 3000 is still written.
+TEST(CalendarSkips, DatesAfterTheYear3000AreSkipped) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 2, 6);
+  s.label(0, 0, "'Date").label(1, 0, "'Time").label(2, 0, "'Title");
+  s.label(0, 1, "'12/30/3000").label(2, 1, "'All day, ends on the last day");
+  s.label(0, 2, "'1/1/3001").label(2, 2, "'Typo year");
+  s.number(0, 3, 402132, wkb::FMT_DMY).label(2, 3, "'Date number of 3000-12-30");
+  s.number(0, 4, 402134, wkb::FMT_DMY).label(2, 4, "'Date number of 3001-01-01");
+  s.label(0, 5, "'12/31/3000").label(2, 5, "'All day, would end in 3001");
+  s.label(0, 6, "'12/30/3000").label(1, 6, "'23:30").label(2, 6, "'An hour from 23:30");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Title",
+                        f.path()},
+                       "32535215999");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "wksimport: skipped 3 of 6 records without a usable start date or summary "
+                   "(records 2, 4 and 5)\n");
+  EXPECT_EQ(r.out.find("00000000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DTSTAMP:30001231T235959Z"), std::string::npos) << r.out;
+  Component cal = parse(r.out);
+  expectValid(cal.get());
+  auto evs = events(cal.get());
+  ASSERT_EQ(evs.size(), 3u);
+  EXPECT_EQ(eventLines(evs[0])[1], "DTSTART;VALUE=DATE:30001230");
+  EXPECT_EQ(eventLines(evs[1])[1], "DTSTART;VALUE=DATE:30001230");
+  EXPECT_EQ(eventLines(evs[2])[0], "DTSTART:30001230T233000");
+}
+
 // The UID depends on the worksheet's file and the record only: the same
 // file gives the same UIDs whatever its path is called, a copy elsewhere
 // other ones. DTSTAMP is the time of the run without SOURCE_DATE_EPOCH.
@@ -677,8 +709,12 @@ TEST(CalendarUsage, BadMappingsGiveOneLine) {
       {{"-f", "ics", "--start", "Date", "--summary", "Subject", "--repeat", "Often", EXAMPLE},
        EXAMPLE + " has no field 'Often' (see --fields)", "1"},
       {{"-f", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE},
-       "SOURCE_DATE_EPOCH must be a number of seconds since 1970, up to the year 9999",
+       "SOURCE_DATE_EPOCH must be a number of seconds since 1970, up to the year 3000",
        "yesterday"},
+      // The first second of 3001, which every DTSTAMP would lose.
+      {{"-f", "ics", "--start", "Date", "--summary", "Subject", EXAMPLE},
+       "SOURCE_DATE_EPOCH must be a number of seconds since 1970, up to the year 3000",
+       "32535216000"},
   };
   for (const Case &c : cases) {
     Result r = wksimport(c.args, c.epoch);

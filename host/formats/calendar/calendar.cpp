@@ -88,8 +88,9 @@ std::optional<time_t> stampTime() {
   std::string_view s = epoch;
   long long v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  // Up to the end of the year 9999, the last that iCalendar writes.
-  constexpr long long LAST = 253402300799LL;
+  // Up to the end of the last year that the calendar holds.
+  static_assert(LAST_YEAR == 3000);
+  constexpr long long LAST = 32535215999LL;  // 3000-12-31T23:59:59Z
   if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 0 || v > LAST)
     return std::nullopt;
   return static_cast<time_t>(v);
@@ -323,6 +324,11 @@ icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const 
   }
   auto plan = planEvent(v.date, s.stampYear, keywordOf(v.repeat), v.ordinal);
   if (!plan) return nullptr;
+  // The end, where it is written, must fit the calendar as the start does.
+  const Day endDay = !minutes ? nextDay(plan->first)
+                     : v.endRead && validMinutes(v.end) && v.end <= *minutes ? nextDay(plan->first)
+                                                                               : plan->first;
+  if (endDay.year > LAST_YEAR) return nullptr;
 
   Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
   icalcomponent *ev = owned.get();
@@ -334,8 +340,7 @@ icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const 
         ev, withZone(made(icalproperty_new_dtstart(icalTime(plan->first, *minutes, s.zone))), s.zone,
                      s.zoneName));
     if (v.endRead && validMinutes(v.end)) {
-      // An end at or before the start is on the next day.
-      const Day endDay = v.end > *minutes ? plan->first : nextDay(plan->first);
+      // An end at or before the start is on the next day (endDay).
       icalcomponent_add_property(
           ev, withZone(made(icalproperty_new_dtend(icalTime(endDay, v.end, s.zone))), s.zone,
                        s.zoneName));
@@ -345,7 +350,7 @@ icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const 
     }
   } else {
     icalcomponent_add_property(ev, made(icalproperty_new_dtstart(icalDay(plan->first))));
-    icalcomponent_add_property(ev, made(icalproperty_new_dtend(icalDay(nextDay(plan->first)))));
+    icalcomponent_add_property(ev, made(icalproperty_new_dtend(icalDay(endDay))));
   }
   icalcomponent_add_property(ev, made(icalproperty_new_summary(summary.c_str())));
   if (std::string d = eventText(v.description); !d.empty())
@@ -423,7 +428,7 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   auto stamp = stampTime();
   if (!stamp)
     return fail(Written::Usage, "SOURCE_DATE_EPOCH must be a number of seconds since 1970, "
-                                "up to the year 9999");
+                                "up to the year 3000");
   TextReader text(*source.oem);
 
   icalerrno = ICAL_NO_ERROR;

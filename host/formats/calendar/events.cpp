@@ -61,7 +61,7 @@ std::optional<Plan> wildcardPlan(bool yearGiven, int year, bool monthGiven, int 
     // Every year; 29 February from the first leap year on.
     if (day > daysInMonth(2000, month)) return std::nullopt;
     while (day > daysInMonth(year, month)) ++year;
-    if (year > 9999) return std::nullopt;
+    if (year > LAST_YEAR) return std::nullopt;
     p.first = {year, month, day};
     p.rule.freq = Rule::Yearly;
     return p;
@@ -122,7 +122,7 @@ std::optional<Plan> planEvent(const RecordDate &date, int stampYear, Keyword key
   const bool monthGiven = date.month != UNSPECIFIED_BYTE;
   const bool dayGiven = date.day != UNSPECIFIED_BYTE;
   const int year = yearGiven ? windowedYear(date.year) : stampYear;
-  if (year < 1 || year > 9999) return std::nullopt;
+  if (year < 1 || year > LAST_YEAR) return std::nullopt;
   if (monthGiven && (date.month < 1 || date.month > 12)) return std::nullopt;
   if (dayGiven && (date.day < 1 || date.day > 31)) return std::nullopt;
 
@@ -130,10 +130,10 @@ std::optional<Plan> planEvent(const RecordDate &date, int stampYear, Keyword key
   if (!plan || plan->rule.freq != Rule::None) return plan;
 
   // A whole date: the ordinal, then the keyword; the first day moves on to
-  // the first day that the rule gives. Not past the year 9999.
+  // the first day that the rule gives. Not past the last year.
   Plan &p = *plan;
   const Day start = p.first;
-  if (start.year == 9999 && start.month == 12) return p;
+  if (start.year == LAST_YEAR && start.month == 12) return p;
   const Weekday w = weekdayOf(start);
   if (ordinal && *ordinal >= 0 && *ordinal <= 5) {
     if (*ordinal == 0) {

@@ -64,6 +64,10 @@ struct Plan {
   Rule rule;
 };
 
+// The last year that the calendar holds: libical writes a later date as
+// 00000000, which clients refuse with the whole calendar.
+constexpr int LAST_YEAR = 3000;
+
 // The year that a two-digit year stands for: 69 to 99 are 1969 to 1999,
 // 0 to 68 are 2000 to 2068 (as POSIX reads %y); other years stay.
 int windowedYear(int year);
