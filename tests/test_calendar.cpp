@@ -789,4 +789,54 @@ TEST(CalendarLoading, WithoutALoadableLibicalOnlyIcsIsRefused) {
   rmdir(dir.c_str());
 }
 
+// Every line of the calendar ends CR LF and holds at most 75 octets, folded
+// only between whole characters: summaries whose length puts the fold at
+// the line's end or inside a character read back whole. Control characters
+// other than the tab become spaces.
+TEST(CalendarText, LinesAreFoldedBetweenWholeCharactersAndHoldNoControls) {
+  std::vector<std::string> titles;
+  for (size_t n = 60; n <= 160; ++n) {
+    titles.push_back(std::string(n, 'A'));
+    titles.push_back(std::string(n - 2, 'B') + "\x81");        // two bytes in UTF-8 (ü)
+    titles.push_back(std::string(n - 3, 'C') + "\xF4" + "D");  // three bytes (⌠), then ASCII
+  }
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 1, static_cast<int16_t>(titles.size() + 1));
+  s.label(0, 0, "'Date").label(1, 0, "'Title");
+  for (size_t k = 0; k < titles.size(); ++k)
+    s.label(0, static_cast<int16_t>(k + 1), "'1/5/1994")
+        .label(1, static_cast<int16_t>(k + 1), "'" + titles[k]);
+  const int16_t last = static_cast<int16_t>(titles.size() + 1);
+  s.label(0, last, "'1/5/1994").label(1, last, "'a\x01" "b\x1B]0;c\x07\td\re");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title", f.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t start = 0;
+  while (start < r.out.size()) {
+    size_t end = r.out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF at the end";
+    const std::string line = r.out.substr(start, end - start);
+    EXPECT_LE(line.size(), 75u) << line;
+    for (char c : line) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t') << line;
+    const bool folded = end + 3 < r.out.size() && r.out[end + 2] == ' ';
+    EXPECT_FALSE(folded && (static_cast<unsigned char>(r.out[end + 3]) & 0xC0) == 0x80)
+        << "a fold inside a character";
+    start = end + 2;
+  }
+  Component cal = parse(r.out);
+  expectValid(cal.get());
+  auto evs = events(cal.get());
+  ASSERT_EQ(evs.size(), titles.size() + 1);
+  auto utf8 = [](std::string t) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"\x81", "\u00fc"},
+                            {"\xF4", "\u2320"}})
+      if (size_t at = t.find(from); at != std::string::npos) t.replace(at, 1, to);
+    return t;
+  };
+  for (size_t k = 0; k < titles.size(); ++k)
+    EXPECT_EQ(std::string(icalcomponent_get_summary(evs[k])), utf8(titles[k]));
+  EXPECT_EQ(std::string(icalcomponent_get_summary(evs.back())), "a b ]0;c \td e");
+}
+
 #endif

@@ -65,7 +65,11 @@ private:
 
 // A label's alignment prefix that the library leaves on (" right, ^
 // centred) does not belong in an event's text; blanks around it neither.
+// iCalendar text holds no control character but the tab: each other one
+// (a line break in a formula's text, an escape) becomes a space.
 std::string eventText(std::string s) {
+  for (char &c : s)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7F') c = ' ';
   if (!s.empty() && (s.front() == '"' || s.front() == '^')) s.erase(0, 1);
   size_t from = s.find_first_not_of(" \t");
   if (from == std::string::npos) return {};
@@ -94,6 +98,45 @@ std::optional<time_t> stampTime() {
   if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 0 || v > LAST)
     return std::nullopt;
   return static_cast<time_t>(v);
+}
+
+// The calendar's lines folded as RFC 5545 asks: at most 75 octets each,
+// CR LF at the end of every line, a fold only between whole UTF-8
+// characters. libical's own folding is undone first: it may fold between
+// the CR and the LF that end a line, or inside a character.
+std::string foldedLines(std::string_view ics) {
+  std::string unfolded;
+  unfolded.reserve(ics.size());
+  for (size_t k = 0; k < ics.size(); ++k) {
+    if (ics.compare(k, 2, "\r\n") == 0 && k + 2 < ics.size() &&
+        (ics[k + 2] == ' ' || ics[k + 2] == '\t')) {
+      k += 2;
+      continue;
+    }
+    unfolded += ics[k];
+  }
+  constexpr size_t LINE = 75;
+  std::string out;
+  out.reserve(unfolded.size() + unfolded.size() / 32);
+  std::string_view rest = unfolded;
+  while (!rest.empty()) {
+    size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    size_t room = LINE;
+    while (line.size() > room) {
+      size_t cut = room;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+      if (cut == 0) cut = room;  // no character starts in the line: not UTF-8, cut anyway
+      out += line.substr(0, cut);
+      out += "\r\n ";
+      line.remove_prefix(cut);
+      room = LINE - 1;  // the space that continues the line counts
+    }
+    out += line;
+    out += "\r\n";
+  }
+  return out;
 }
 
 // FNV-1a, 64 bits: a short stable name for the worksheet in the UIDs.
@@ -483,8 +526,9 @@ Written CalendarWriter::write(const Records &source, Output &out) {
     std::free(ics);
     throw std::bad_alloc();
   }
-  out.write(ics);
+  const std::string lines = foldedLines(ics);
   std::free(ics);
+  out.write(lines);
   cal.reset();
   icaltimezone_free_builtin_timezones();
   result.incomplete = !skipped.empty();
