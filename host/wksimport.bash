@@ -3,7 +3,7 @@
 # --codepage and --date-order, and files for the worksheet and -o.
 
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
-  --range --header --numbers --dates --codepage --info --start --date-order --summary
+  --max-input --range --header --numbers --dates --codepage --info --start --date-order --summary
   --description --location --categories --end-time --duration --alarm --repeat --repeat-week
   --tz --help -h --version"
 _wksimport_formats="csv tsv json jsonl ics"
@@ -54,8 +54,8 @@ _wksimport() {
         COMPREPLY=()
       fi
       return ;;
-    # Fields, minutes and zones: nothing to offer.
-    -r | --records | --range | --start | --summary | --description | --location | \
+    # Fields, sizes, minutes and zones: nothing to offer.
+    -r | --records | --max-input | --range | --start | --summary | --description | --location | \
       --categories | --end-time | --duration | --alarm | --repeat | --repeat-week | --tz)
       COMPREPLY=()
       return ;;

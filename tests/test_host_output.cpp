@@ -474,3 +474,36 @@ TEST(HostOutput, AWriteThatTakesNothingFails) {
     EXPECT_EQ(r.err, "wksimport: cannot write standard output: Input/output error\n") << format;
   }
 }
+
+// A stream is copied up to its worksheet's end-of-file record, whatever
+// follows (here an endless one), and at most --max-input bytes: a stream
+// that never ends its worksheet is refused at the limit, leaving no copy.
+TEST(HostInput, AStreamIsCopiedToItsEndOfFileRecordAndNoFurther) {
+  Folder dir;
+  const std::string wanted = wksimport({EXAMPLE}).out;
+  ASSERT_FALSE(wanted.empty());
+  const std::string tmpdir = "TMPDIR=" + dir.path();
+  const std::string program = QZNV_WKSIMPORT;
+  Result endless = run::program(
+      "sh", {"-c", "cat \"$1\" /dev/zero | timeout 20 \"$0\" -", program, EXAMPLE},
+      setup("", {tmpdir}));
+  EXPECT_EQ(endless.status, 0) << endless.err;
+  EXPECT_EQ(endless.out, wanted);
+
+  // A BOF record, then zeros: records of type 0 without end.
+  wkb::TempFile start(wkb::Sheet().bof().bytes);
+  Result unended = run::program(
+      "sh", {"-c", "cat \"$1\" /dev/zero | timeout 20 \"$0\" --max-input 1M -", program,
+             start.path()},
+      setup("", {tmpdir}));
+  EXPECT_EQ(unended.status, 1);
+  EXPECT_EQ(unended.err, "wksimport: cannot import standard input: it is longer than 1048576 "
+                         "bytes before its end-of-file record (--max-input sets the limit)\n");
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{});
+
+  for (const char *bad : {"0", "1T", "K", "-5", "99999999999999999999"}) {
+    Result r = wksimport({"--max-input", bad, EXAMPLE});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("bad size"), std::string::npos) << r.err;
+  }
+}

@@ -37,6 +37,27 @@ bool parseRecords(std::string_view s, Options &o) {
   return true;
 }
 
+// A count of bytes with an optional K, M or G (1024, 1024², 1024³), at
+// least 1 and at most 2^62.
+std::optional<uint64_t> parseSize(std::string_view s) {
+  uint64_t unit = 1;
+  if (!s.empty()) {
+    switch (s.back()) {
+    case 'K': case 'k': unit = uint64_t{1} << 10; break;
+    case 'M': case 'm': unit = uint64_t{1} << 20; break;
+    case 'G': case 'g': unit = uint64_t{1} << 30; break;
+    default: break;
+    }
+    if (unit != 1) s.remove_suffix(1);
+  }
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  constexpr uint64_t MOST = uint64_t{1} << 62;
+  if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || v < 1 || v > MOST / unit)
+    return std::nullopt;
+  return v * unit;
+}
+
 bool parseType(std::string_view s, Options &o) {
   size_t eq = s.rfind('=');
   if (eq == std::string_view::npos || eq == 0) return false;
@@ -170,6 +191,15 @@ constexpr KnownOption OPTIONS[] = {
        return {};
      },
      Action::Run, Section::General, NOT_ICS, "--info shows the worksheet as text or json, not as ics"},
+    {0, "max-input", "SIZE",
+     "copy at most SIZE bytes (K, M, G) of a worksheet\n"
+     "from standard input, a pipe or a device (default 1G)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       auto size = parseSize(v);
+       if (!size) return "bad size '" + std::string(v) + "' for '--max-input' (use a number of bytes, or with K, M or G)";
+       o.maxInput = *size;
+       return {};
+     }},
     {'o', "output", "FILE",
      "write to FILE, replaced only when the import finished\n"
      "(its permissions kept); - is standard output",

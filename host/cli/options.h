@@ -46,6 +46,7 @@ struct Options {
   Numbers numbers = Numbers::Library;
   Dates dates = Dates::Library;
   CodePage codePage = CodePage::Cp437;
+  uint64_t maxInput = uint64_t{1} << 30;  // the most that is copied of a stream
   CalendarOptions calendar;           // for Format::Ics
 };
 

@@ -43,7 +43,7 @@ Input::Input(std::string name) : name_(std::move(name)), isStdin_(name_ == "-") 
   copy_ = isStdin_ || !(f.regular || f.directory);
 }
 
-bool Input::load(std::string &error) {
+bool Input::load(uint64_t limit, std::string &error) {
   if (!copy_) return true;
   int source = sys::standardInput();
   if (!isStdin_) {
@@ -60,27 +60,37 @@ bool Input::load(std::string &error) {
   }
   std::vector<char> buffer(64 * 1024);
   std::array<unsigned char, FIRST_READ> start{};
-  size_t total = 0;
+  RecordWalk walk;
+  uint64_t total = 0;
   bool ok = true;
-  for (;;) {
-    long n = sys::readSome(source, buffer.data(), buffer.size());
-    if (n < 0) {
+  while (!walk.ended()) {
+    long got = sys::readSome(source, buffer.data(), buffer.size());
+    if (got < 0) {
       error = "cannot read " + shown_ + ": " + std::strerror(errno);
       ok = false;
       break;
     }
-    if (n == 0) break;
-    if (!writeAll(spool_.fd(), buffer.data(), static_cast<size_t>(n))) {
+    if (got == 0) break;
+    // What comes after the end-of-file record is no part of the worksheet.
+    const size_t n = walk.take(reinterpret_cast<const unsigned char *>(buffer.data()),
+                               static_cast<size_t>(got));
+    if (n > limit - total) {
+      error = "cannot import " + shown_ + ": it is longer than " + std::to_string(limit) +
+              " bytes before its end-of-file record (--max-input sets the limit)";
+      ok = false;
+      break;
+    }
+    if (!writeAll(spool_.fd(), buffer.data(), n)) {
       error = "cannot copy " + shown_ + " into " + spool_.path() + ": " + std::strerror(errno);
       ok = false;
       break;
     }
     // A stream that does not begin as a worksheet is refused on its first
     // record: no need to read the rest (/dev/zero has no end).
-    const size_t before = total;
-    total += static_cast<size_t>(n);
+    const uint64_t before = total;
+    total += n;
     if (before < FIRST_READ) {
-      size_t take = std::min(FIRST_READ - before, static_cast<size_t>(n));
+      size_t take = std::min(FIRST_READ - static_cast<size_t>(before), n);
       std::memcpy(start.data() + before, buffer.data(), take);
       if (total >= FIRST_READ && !isWorksheetStart(start.data())) break;
     }

@@ -26,9 +26,10 @@ public:
 
   // Makes the worksheet a file the library can open: a regular file or a
   // folder as it is, anything else (a pipe, a terminal, a device) copied
-  // into a temporary file first. False, with a sentence in error, when the
-  // copy cannot be made.
-  bool load(std::string &error);
+  // into a temporary file first, up to the end of its end-of-file record
+  // and at most limit bytes. False, with a sentence in error, when the copy
+  // cannot be made or the stream is longer.
+  bool load(uint64_t limit, std::string &error);
   // What to give to IMPORTOPEN, once loaded.
   const std::string &path() const { return path_; }
 

@@ -1,6 +1,7 @@
 // sheetstart.cpp - the first record of a file as the user is told about it.
 #include "files/sheetstart.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace wksimport {
@@ -42,6 +43,28 @@ std::string describeStart(const unsigned char *bytes, size_t n) {
   default: break;
   }
   return "it is not a WKS or WK1 worksheet";
+}
+
+size_t RecordWalk::take(const unsigned char *bytes, size_t n) {
+  size_t k = 0;
+  while (k < n && !ended_) {
+    if (headerBytes_ < sizeof header_) {
+      header_[headerBytes_++] = bytes[k++];
+      if (headerBytes_ == sizeof header_) {
+        inEof_ = u16(header_) == EOF_RECORD;
+        bodyLeft_ = u16(header_ + 2);
+      }
+    } else {
+      const size_t step = std::min(bodyLeft_, n - k);
+      k += step;
+      bodyLeft_ -= step;
+    }
+    if (headerBytes_ == sizeof header_ && bodyLeft_ == 0) {
+      ended_ = inEof_;
+      headerBytes_ = 0;
+    }
+  }
+  return k;
 }
 
 } // namespace wksimport

@@ -61,7 +61,7 @@ ExitStatus runImport(const Options &options) {
   case OutputTarget::Opened::IsTheInput: complain(error); return STATUS_USAGE;
   case OutputTarget::Opened::Failed: complain(error); return STATUS_NOT_IMPORTED;
   }
-  if (!input.load(error)) {
+  if (!input.load(options.maxInput, error)) {
     complain(error);
     return STATUS_NOT_IMPORTED;
   }
