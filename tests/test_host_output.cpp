@@ -243,11 +243,27 @@ TEST(HostOutput, ANewFileGetsTheUsualMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-// A run stopped by SIGINT, SIGTERM or SIGHUP while it waits for its
-// worksheet on a pipe leaves neither its output's temporary file nor its
-// copy of standard input, and ends by that signal.
+// The files in dir that process pid holds open (what /proc shows of them:
+// a file without a name shows as "dir/#inode (deleted)").
+std::vector<std::string> openFilesIn(pid_t pid, const std::string &dir) {
+  std::vector<std::string> files;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string &fd : listDir(fds)) {
+    char target[4096];
+    ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<size_t>(n));
+    if (t.starts_with(dir + "/")) files.push_back(t.substr(dir.size() + 1));
+  }
+  return files;
+}
+
+// A run stopped by SIGINT, SIGTERM, SIGHUP or even SIGKILL while it waits
+// for its worksheet on a pipe leaves neither its output's temporary file
+// nor its copy of standard input (neither has a name while the run lasts),
+// and ends by that signal.
 TEST(HostSignals, AStoppedRunLeavesNoTemporaryFile) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     Folder dir;
     const std::string fifo = dir / "input";
@@ -281,17 +297,19 @@ TEST(HostSignals, AStoppedRunLeavesNoTemporaryFile) {
     const wkb::Bytes start = wkb::Sheet().bof().bytes;
     ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
 
-    // Wait (with a generous bound; the wait is no measurement) until both
-    // temporary files are there, then stop the run.
+    // Wait (with a generous bound; the wait is no measurement) until the
+    // run holds both temporary files open, then stop it.
     auto temporaries = [&] {
       int n = 0;
-      for (const std::string &name : listDir(dir.path()))
-        if (name.starts_with(".out.csv.") || name.starts_with("wksimport-")) ++n;
+      for (const std::string &name : openFilesIn(pid, dir.path()))
+        if (name.starts_with("#") || name.starts_with("wksimport-")) ++n;
       return n;
     };
     for (int k = 0; k < 2000 && temporaries() < 2; ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(temporaries(), 2) << "the run did not make its temporary files";
+    // Neither has a name.
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"input", "out.csv"}));
     ASSERT_EQ(kill(pid, sig), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -300,6 +318,27 @@ TEST(HostSignals, AStoppedRunLeavesNoTemporaryFile) {
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"input", "out.csv"}));
     EXPECT_EQ(slurp(dir / "out.csv"), "old\n");
   }
+}
+
+// A signal that comes while the output takes its place is taken once the
+// output is in place: the run then ends as a run that finished, its output
+// whole.
+TEST(HostSignals, ASignalDuringTheCommitEndsTheRunAsFinished) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#endif
+#endif
+  Folder dir;
+  const std::string wanted = wksimport({EXAMPLE}).out;
+  writeText(dir / "out.csv", "old\n");
+  Result r = wksimport({"-o", dir / "out.csv", EXAMPLE},
+                       setup("", {"LD_PRELOAD=" QZNV_FAULT_PRELOAD, "QZNV_FAULT=signal-in-rename"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir / "out.csv"), wanted);
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 // A failed run leaves the old file and nothing beside it.
@@ -469,7 +508,7 @@ TEST(HostOutput, AWriteThatTakesNothingFails) {
 #endif
   for (const char *format : {"csv", "json"}) {
     Result r = run::program("timeout", {"20", QZNV_WKSIMPORT, "-f", format, EXAMPLE},
-                            setup("", {"LD_PRELOAD=" QZNV_ZERO_WRITE}));
+                            setup("", {"LD_PRELOAD=" QZNV_FAULT_PRELOAD, "QZNV_FAULT=zero-write"}));
     EXPECT_EQ(r.status, 1) << format << ": " << r.err;
     EXPECT_EQ(r.err, "wksimport: cannot write standard output: Input/output error\n") << format;
   }

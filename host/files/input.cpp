@@ -52,7 +52,7 @@ bool Input::load(uint64_t limit, std::string &error) {
     if (source < 0) return true;
   }
   const std::string folder = sys::temporaryFolder();
-  if (!spool_.create(folder, "wksimport-")) {
+  if (!spool_.createForReading(folder, "wksimport-")) {
     error = "cannot copy " + shown_ + " into a temporary file in " + folder + ": " +
             std::strerror(errno);
     if (!isStdin_) sys::closeFile(source);
@@ -81,7 +81,7 @@ bool Input::load(uint64_t limit, std::string &error) {
       break;
     }
     if (!writeAll(spool_.fd(), buffer.data(), n)) {
-      error = "cannot copy " + shown_ + " into " + spool_.path() + ": " + std::strerror(errno);
+      error = "cannot copy " + shown_ + " into " + spool_.shownPath() + ": " + std::strerror(errno);
       ok = false;
       break;
     }
@@ -98,10 +98,10 @@ bool Input::load(uint64_t limit, std::string &error) {
   if (!isStdin_) sys::closeFile(source);
   if (!ok) return false;
   if (!spool_.close()) {
-    error = "cannot copy " + shown_ + " into " + spool_.path() + ": " + std::strerror(errno);
+    error = "cannot copy " + shown_ + " into " + spool_.shownPath() + ": " + std::strerror(errno);
     return false;
   }
-  path_ = spool_.path();
+  path_ = spool_.openPath();
   return true;
 }
 

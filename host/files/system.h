@@ -73,6 +73,17 @@ extern const size_t PATH_ROOM;
 // A new private file stem + six letters or digits, open for reading and
 // writing (never an existing file); stem becomes its name. -1 with errno set.
 int createUnique(std::string &stem);
+// A new file without a name in folder dir, open for reading and writing;
+// -1 with errno set where the system or the file system has none.
+int createNameless(const std::string &dir);
+// Gives the nameless file open as fd the name stem + six letters or digits
+// (a name not yet taken), which stem becomes (in room it already has, when
+// it has room for the six). False with errno set, and no name made.
+bool nameNameless(int fd, std::string &stem);
+// A path that opens the file open as fd again, for as long as it is open
+// (the file need have no name); empty where the system has none.
+std::string reopenPath(int fd);
+
 // The file open as fd replaces replaced: it takes the permissions (and, where
 // the user may set them, owner and group) that replaced has.
 void takeAttributes(int fd, const std::string &replaced);
@@ -87,6 +98,8 @@ void removeFileNow(const char *path);
 // a console event), and the run then ends as the interrupt ends it. A signal
 // that was ignored when the program started (nohup) stays ignored.
 void onInterrupt(void (*cleanup)());
+// From now on interrupts are ignored; one that waits is dropped.
+void ignoreInterrupts();
 
 // While one lives, interrupts wait: what the cleanup reads is never seen
 // half changed.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,48 @@ int createUnique(std::string &stem) {
 
 // As root the owner and group; otherwise the group where the user may set
 // it, and where not, no group permissions: they would go to another group.
+int createNameless(const std::string &dir) {
+#ifdef O_TMPFILE
+  return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+  (void)dir;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// Linux links a nameless file into a folder through its /proc path, which
+// needs no privilege (AT_EMPTY_PATH would).
+bool nameNameless(int fd, std::string &stem) {
+  static unsigned counter = 0;
+  const std::string from = "/proc/self/fd/" + std::to_string(fd);
+  const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    uint64_t v = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                 (static_cast<uint64_t>(++counter) * 0x9E3779B97F4A7C15u);
+    std::string name = stem;
+    for (int k = 0; k < 6; ++k, v /= 36) name += digits[v % 36];
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      stem.swap(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+std::string reopenPath(int fd) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat open, again;
+  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &again) != 0 ||
+      open.st_dev != again.st_dev || open.st_ino != again.st_ino)
+    return {};
+  return path;
+}
+
 void takeAttributes(int fd, const std::string &replaced) {
   struct stat old;
   if (::stat(replaced.c_str(), &old) != 0) return;
@@ -176,6 +219,10 @@ void onInterrupt(void (*cleanup)()) {
     for (int other : SIGNALS) sigaddset(&sa.sa_mask, other);
     ::sigaction(sig, &sa, nullptr);
   }
+}
+
+void ignoreInterrupts() {
+  for (int sig : SIGNALS) ::signal(sig, SIG_IGN);
 }
 
 InterruptsHeld::InterruptsHeld() {

@@ -185,6 +185,20 @@ int createUnique(std::string &stem) {
   return -1;
 }
 
+// Windows' files all have names; FILE_FLAG_DELETE_ON_CLOSE files cannot
+// be given one again.
+int createNameless(const std::string &) {
+  errno = ENOSYS;
+  return -1;
+}
+
+bool nameNameless(int, std::string &) {
+  errno = ENOSYS;
+  return false;
+}
+
+std::string reopenPath(int) { return {}; }
+
 // The new file takes the permissions that its folder gives new files.
 void takeAttributes(int, const std::string &) {}
 void takeNewFileMode(int) {}
@@ -204,6 +218,8 @@ void onInterrupt(void (*cleanup)()) {
   interruptCleanup = cleanup;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
+
+void ignoreInterrupts() { SetConsoleCtrlHandler(nullptr, TRUE); }
 
 InterruptsHeld::InterruptsHeld() : saved_{} {}
 InterruptsHeld::~InterruptsHeld() = default;
