@@ -839,4 +839,70 @@ TEST(CalendarText, LinesAreFoldedBetweenWholeCharactersAndHoldNoControls) {
   EXPECT_EQ(std::string(icalcomponent_get_summary(evs.back())), "a b ]0;c \td e");
 }
 
+// With the Nth allocation failing, for every N that a run of the example
+// reaches (once, and from the Nth on): libical checks none of its
+// allocations, so the program's allocator ends the run at a failed one.
+// A run either writes the calendar that a run with memory writes, or ends
+// with one line and status 1 (2 where opening libical failed; 127 where the
+// dynamic loader, opening it, cannot allocate and ends the process
+// itself), leaving the old file and nothing beside it; it never crashes.
+TEST(CalendarMemory, EveryFailedAllocationEndsTheRunAsLackOfMemoryDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
+#endif
+#endif
+  const std::string dir = run::tempDir("qznv-calendar-");
+  ASSERT_FALSE(dir.empty());
+  const std::string out = dir + "/out.ics", mark = dir + "/failed";
+  const std::vector<std::string> args{"--format", "ics", "--start", "Date,Time", "--summary",
+                                      "Subject", "--categories", "Kind", "--alarm", "Remind",
+                                      "--repeat", "Days", "--repeat-week", "Week", "-o", out,
+                                      EXAMPLE};
+  const std::vector<std::string> env{"SOURCE_DATE_EPOCH=760000000", "TMPDIR=" + dir};
+  ASSERT_EQ(run::program(QZNV_WKSIMPORT, args, {"", env}).status, 0);
+  const std::string wanted = run::slurp(out);
+  ASSERT_NE(wanted.find("END:VCALENDAR"), std::string::npos);
+  auto writeOld = [&] {
+    FILE *f = std::fopen(out.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("old\n", f);
+    std::fclose(f);
+  };
+  for (const char *mode : {"once", "from"}) {
+    long n = 1, outOfMemory = 0;
+    for (; n < 100000; ++n) {
+      writeOld();
+      std::remove(mark.c_str());
+      std::vector<std::string> failing = env;
+      for (std::string e : {std::string("LD_PRELOAD=" QZNV_FAILING_MALLOC),
+                            "QZNV_FAIL_ALLOC_AT=" + std::to_string(n),
+                            std::string("QZNV_FAIL_ALLOC_MODE=") + mode,
+                            "QZNV_FAIL_ALLOC_MARK=" + mark})
+        failing.push_back(e);
+      Result r = run::program(QZNV_WKSIMPORT, args, {"", failing});
+      const bool failedOne = access(mark.c_str(), F_OK) == 0;
+      SCOPED_TRACE(std::string(mode) + " allocation " + std::to_string(n));
+      EXPECT_EQ(run::listDir(dir), failedOne ? (std::vector<std::string>{"failed", "out.ics"})
+                                             : std::vector<std::string>{"out.ics"});
+      if (r.status == 0) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(run::slurp(out), wanted);
+      } else {
+        EXPECT_TRUE(r.status == 1 || r.status == 2 || (r.status == 127 && r.err == "out of memory\n"))
+            << r.status << ": " << r.err;
+        EXPECT_EQ(lines(r.err).size(), r.status == 2 ? 2u : 1u) << r.err;
+        EXPECT_EQ(run::slurp(out), "old\n");
+        outOfMemory += r.err == "wksimport: out of memory\n";
+      }
+      if (!failedOne) break;  // the run made fewer than n allocations
+    }
+    EXPECT_LT(n, 100000) << "the runs never ended";
+    EXPECT_GT(outOfMemory, 0) << mode;
+  }
+  run::program("rm", {"-rf", dir});
+}
+
 #endif

@@ -439,6 +439,7 @@ bool calendarZoneKnown(const std::string &zone) {
   // why the calendar output cannot be written.
   std::string error;
   if (!loadIcal(error)) return true;
+  IcalAllocations whileLibicalWorks;
   return icaltimezone_get_builtin_timezone(zone.c_str()) != nullptr;
 }
 
@@ -455,6 +456,7 @@ private:
 };
 
 Written CalendarWriter::write(const Records &source, Output &out) {
+  IcalAllocations whileLibicalWorks;
   const CalendarOptions &o = options_;
   const int32_t first = source.first, last = source.last;
   Written result;

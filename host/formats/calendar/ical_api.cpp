@@ -6,6 +6,8 @@
 
 namespace wksimport {
 
+bool icalAllocations = false;
+
 IcalApi icalApi{};
 
 bool loadIcal(std::string &error) {

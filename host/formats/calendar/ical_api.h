@@ -57,6 +57,24 @@
 
 namespace wksimport {
 
+// True while libical works for the calendar: libical does not check its
+// allocations, so the program's allocator (host/allocator.cpp) then ends
+// the run when one fails instead of giving null.
+extern bool icalAllocations;
+
+// Sets icalAllocations for its lifetime.
+class IcalAllocations {
+public:
+  IcalAllocations() : was_(icalAllocations) { icalAllocations = true; }
+  ~IcalAllocations() { icalAllocations = was_; }
+  IcalAllocations(const IcalAllocations &) = delete;
+  IcalAllocations &operator=(const IcalAllocations &) = delete;
+
+private:
+  bool was_;
+};
+
+
 struct IcalApi {
 #define WKSIMPORT_ICAL_ENTRY(name) decltype(&::name) name;
   WKSIMPORT_ICAL_FUNCTIONS(WKSIMPORT_ICAL_ENTRY)
