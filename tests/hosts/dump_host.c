@@ -4,13 +4,15 @@
  * every export by its ordinal through GetProcAddress; elsewhere the shared
  * object with dlopen, by name (ELF has no ordinals).
  *
- *   dump_host [--text] LIBRARY WORKSHEET
+ *   dump_host [--text] [--extensions] LIBRARY WORKSHEET
  *
  * For every record: the text of every field (GETIMPORTSTRING with a large
  * and a small buffer) and, unless --text, GETIMPORTDATE and GETIMPORTINT
  * with every type code, their results and the host values as they stand
  * afterwards (prefilled with a pattern, so that what a reader leaves alone
- * shows too). Message boxes and host reports are written where they arrive.
+ * shows too); with --extensions, GETIMPORTRAWSTRING and GETIMPORTREAL (its
+ * value's bits) as well. Message boxes and host reports are written where
+ * they arrive.
  * Bytes outside printable ASCII are written as \xNN. Exit status 0 when the
  * library was loaded and the import ran (a failed open included), 2 when
  * the library or an export could not be found. */
@@ -37,6 +39,7 @@ typedef int16_t(QZ_API *StringFn)(int16_t, char *, uint16_t);
 typedef int16_t(QZ_API *DateFn)(int16_t, HOSTDATE *, int16_t);
 typedef int16_t(QZ_API *IntFn)(int16_t, int16_t *, int16_t);
 typedef int16_t(QZ_API *ExclusionsFn)(int16_t, int16_t *);
+typedef int16_t(QZ_API *RealFn)(int16_t, double *);
 typedef int16_t(QZ_API *WepFn)(int16_t);
 typedef void *(QZ_API *LockFn)(uint16_t);
 typedef int(QZ_API *UnlockFn)(uint16_t);
@@ -106,11 +109,12 @@ static void onReport(int16_t message, const char *fileName) {
   }
 
 int main(int argc, char **argv) {
-  int textOnly = 0;
+  int textOnly = 0, extensions = 0;
   int arg = 1;
   if (arg < argc && strcmp(argv[arg], "--text") == 0) textOnly = 1, ++arg;
+  if (arg < argc && strcmp(argv[arg], "--extensions") == 0) extensions = 1, ++arg;
   if (argc - arg != 2) {
-    fprintf(stderr, "usage: dump_host [--text] LIBRARY WORKSHEET\n");
+    fprintf(stderr, "usage: dump_host [--text] [--extensions] LIBRARY WORKSHEET\n");
     return 2;
   }
 #ifdef _WIN32
@@ -140,6 +144,14 @@ int main(int argc, char **argv) {
   NEED(size, SizeFn, hostFunction("GlobalSize"));
   NEED(setSink, SetSinkFn, hostFunction("platformSetMessageSink"));
   NEED(setReport, SetReportFn, hostFunction("platformSetHostReport"));
+  RealFn getReal = NULL;
+  StringFn getRaw = NULL;
+  if (extensions) {
+    NEED(real, RealFn, exportOf("GETIMPORTREAL", 12));
+    NEED(raw, StringFn, exportOf("GETIMPORTRAWSTRING", 13));
+    getReal = real;
+    getRaw = raw;
+  }
   setSink(onBox);
   setReport(onReport);
 
@@ -190,6 +202,21 @@ int main(int argc, char **argv) {
       printf(" | %d ", got);
       writeBytes(small, strnlen(small, sizeof small));
       putchar('\n');
+      if (extensions) {
+        double value;
+        unsigned char bits[sizeof value];
+        int k;
+        memset(text, 0x55, sizeof text);
+        got = getRaw(f, text, 256);
+        printf(" raw %d %d ", f, got);
+        writeBytes(text, strnlen(text, sizeof text));
+        memset(&value, 0x55, sizeof value);
+        got = getReal(f, &value);
+        memcpy(bits, &value, sizeof bits);
+        printf(" real %d ", got);
+        for (k = (int)sizeof bits - 1; k >= 0; --k) printf("%02X", bits[k]);
+        putchar('\n');
+      }
       if (textOnly) continue;
       int16_t type;
       for (type = 0; type <= 24; ++type) {
