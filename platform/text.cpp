@@ -90,6 +90,31 @@ void putDigits32(char *text, uint32_t m, int n) {
 } // namespace
 
 int decimalDigits(char *text, uint64_t v, int minDigits) {
+  if (v < 10000u && minDigits <= 4) { // a year, month, day, hour or minute: two pairs at most
+    auto m = static_cast<uint32_t>(v);
+    const char *low = DIGIT_PAIRS + 2 * (m % 100u);
+    if (m < 100u && minDigits <= 2) {
+      if (m < 10u && minDigits < 2) {
+        text[0] = low[1];
+        text[1] = 0;
+        return 1;
+      }
+      text[0] = low[0];
+      text[1] = low[1];
+      text[2] = 0;
+      return 2;
+    }
+    // Three or four digits; below 100 only when minDigits asks for them.
+    int digits = m >= 1000u || minDigits == 4 ? 4 : 3;
+    const char *high = DIGIT_PAIRS + 2 * (m / 100u);
+    char *p = text;
+    if (digits == 4) *p++ = high[0];
+    p[0] = high[1];
+    p[1] = low[0];
+    p[2] = low[1];
+    p[3] = 0;
+    return digits;
+  }
   if (v <= UINT32_MAX) { // the usual case: 32-bit divisions only
     int digits = digitCount32(static_cast<uint32_t>(v));
     if (digits < minDigits) digits = minDigits;
