@@ -23,6 +23,7 @@
 #include "import/import.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "testkit/scanroads.h"
 #include "worksheet/wks.h"
 
 namespace qzfuzz {
@@ -677,82 +678,33 @@ const char *driveImport(const uint8_t *data, size_t size) {
   return broken;
 }
 
-// The roads by which the exports read a cell must leave what WSCANF leaves:
-// wksScanOne with a known "%s" or "%i", and for "%s" the cell step with the
-// current cell's text (GETIMPORTSTRING's road). Three handles on the same
-// worksheet read the cells around the starting one, each through one road,
-// and are compared after every call: result, the destination's bytes, the
-// current record and look-ahead, the last cell passed, the error, the file
-// position and the boxes shown.
-namespace {
-
-struct Road {
-  WKSFILE *wks;
-  char *dest;
-  int16_t result;
-  int boxes;
-};
-
-int16_t cellStep(WKSFILE *wks, int16_t col, int16_t row, char *dest) {
-  int16_t at = wksCellAt(wks, col, row);
-  if (at == WKS_FOUND) (void)wksCellText(wks, dest);
-  else if (at == WKS_MISSING) dest[0] = 0;
-  else return at == WKS_END ? -1 : 0;
-  return 1;
-}
-
-bool sameAs(const Road &x, const Road &y) {
-  const WKSFILE *a = x.wks, *b = y.wks;
-  size_t held = a->recLen + static_cast<size_t>(WKS_HEADER);
-  if (held > sizeof a->body) held = sizeof a->body;
-  return x.result == y.result && x.boxes == y.boxes && std::memcmp(x.dest, y.dest, TEXT) == 0 &&
-         a->recType == b->recType && a->recLen == b->recLen && a->lastCol == b->lastCol &&
-         a->lastRow == b->lastRow && a->error == b->error && a->ahead == b->ahead &&
-         (a->pNext ? a->pNext - a->body : -1) == (b->pNext ? b->pNext - b->body : -1) &&
-         std::memcmp(a->body, b->body, held) == 0 &&
-         win::_llseek(a->hFile, 0, win::SEEK_FROM_CURRENT) ==
-             win::_llseek(b->hFile, 0, win::SEEK_FROM_CURRENT);
-}
-
-} // namespace
-
+// The door by which the exports read a cell must leave what WSCANF leaves:
+// wksScanOne with each directive that the exports read with. Two handles on
+// the same worksheet read the cells around the starting one, each through
+// one road, and are compared after every call (testkit/scanroads.h).
 void shortRoadChecked(const char *path, int16_t startCol, int16_t startRow) {
-  Road roads[3]; // wksScanOne, WSCANF, the cell step
-  for (Road &r : roads) {
-    r.wks = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
-    r.dest = static_cast<char *>(std::malloc(TEXT));
-  }
+  WKSFILE *door = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
+  WKSFILE *scan = static_cast<WKSFILE *>(std::calloc(1, sizeof(WKSFILE)));
   resetEvents();
-  bool open[3];
-  for (int k = 0; k < 3; ++k) open[k] = WKSOPEN(roads[k].wks, path) != nullptr;
-  promise(open[0] == open[1] && open[1] == open[2], "the same worksheet opened once and failed once");
-  if (open[0] && open[1] && open[2]) {
-    static const char *const DIRECTIVES[2] = {"%s", "%i"};
-    for (int k = 0; k < 32; ++k) {
+  bool openDoor = WKSOPEN(door, path) != nullptr;
+  bool openScan = WKSOPEN(scan, path) != nullptr;
+  promise(openDoor == openScan, "the same worksheet opened once and failed once");
+  if (openDoor && openScan) {
+    constexpr int KINDS = sizeof scanroads::EXPORT_DIRECTIVES / sizeof scanroads::EXPORT_DIRECTIVES[0];
+    for (int k = 0; k < 48; ++k) {
       auto col = static_cast<int16_t>(static_cast<uint16_t>(startCol) + static_cast<uint16_t>(k % 4) - 1u);
-      auto row = static_cast<int16_t>(static_cast<uint16_t>(startRow) + static_cast<uint16_t>(k / 8));
-      const char *d = DIRECTIVES[(k / 4) % 2];
-      for (int r = 0; r < 3; ++r) {
-        Road &road = roads[r];
-        std::memset(road.dest, 0x5A, TEXT);
-        resetEvents();
-        int16_t c = col, w = row;
-        // The cell step reads text; its "%i" reads are the integer reader's.
-        road.result = r == 1                ? WSCANF(road.wks, &c, &w, 0, d, road.dest)
-                      : r == 2 && d[1] == 's' ? cellStep(road.wks, col, row, road.dest)
-                                            : wksScanOne(road.wks, col, row, d, road.dest);
-        road.boxes = boxCount;
-      }
-      promise(sameAs(roads[0], roads[1]), "wksScanOne left another result or state than WSCANF");
-      promise(sameAs(roads[2], roads[1]), "the cell step left another result or state than WSCANF");
+      auto row = static_cast<int16_t>(static_cast<uint16_t>(startRow) + static_cast<uint16_t>(k / (4 * KINDS)));
+      const char *d = scanroads::EXPORT_DIRECTIVES[(k / 4) % KINDS];
+      resetEvents();
+      promise(scanroads::agree(door, scan, col, row, d, onBox, nullptr),
+              "wksScanOne left another result or state than WSCANF");
     }
   }
   resetEvents();
-  for (int k = 0; k < 3; ++k) {
-    if (open[k]) (void)WKSCLOSE(roads[k].wks);
-    std::free(roads[k].wks);
-    std::free(roads[k].dest);
-  }
+  if (openDoor) (void)WKSCLOSE(door);
+  if (openScan) (void)WKSCLOSE(scan);
+  std::free(door);
+  std::free(scan);
 }
 
 const char *driveScan(const uint8_t *data, size_t size) {

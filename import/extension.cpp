@@ -177,24 +177,27 @@ QZ_EXPORT int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMED
   return r == 0 ? 0 : QZ_ERR_READ;
 }
 
-QZ_EXPORT int16_t GETIMPORTREAL(int16_t field, double *value) {
+QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTREAL(int16_t field, double *value) {
   IMPORTSTATE &s = importState;
   if (!importIsOpen()) return QZ_ERR_NOT_OPEN;
   if (!s.recordSelected) return QZ_ERR_NO_RECORD;
   if (!value) return QZ_ERR_ARGUMENT;
-  // The cell step of every read: a found cell's record is current, or the
-  // STRING record of a formula's string result, which holds no number.
-  if (wksCellAt(s.pWks, importFieldColumn(field), s.currentRow) != WKS_FOUND) return 0;
+  // The read of every field: a cell found is current afterwards, its own
+  // record or the STRING record of a formula's string result, which holds
+  // no number. Only a cell found has a text that is not empty.
+  if (importScanText(importFieldColumn(field), s.currentRow, nullptr) != 1 || s.cellText[0] == 0 ||
+      !wksIsNumericCell(s.pWks))
+    return 0;
   const WKSFILE *wks = s.pWks;
   switch (wks->recType) {
   case WKS_INTEGER: *value = wksI16(wks, 5); return 1;
-  case WKS_FORMULA:
+  case WKS_NUMBER: *value = wksReal(wks, 5); return 1;
+  default:
     // The date function on three constants is a date text to the reader,
     // whatever result the writer cached.
     if (wksIsDateFormula(wks)) return 0;
-    [[fallthrough]];
-  case WKS_NUMBER: *value = wksReal(wks, 5); return 1;
-  default: return 0;
+    *value = wksFormulaResult(wks);
+    return 1;
   }
 }
 

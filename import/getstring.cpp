@@ -29,6 +29,22 @@ size_t renderSerial(char *text, int32_t serial, double value) {
   return len + static_cast<size_t>(decimalText(text + len, static_cast<int16_t>(std::trunc(m - 60.0 * hour)), 2));
 }
 
+// Copies n bytes (the text and its NUL) to the host's buffer, which holds
+// them: at most 16 bytes, the usual size of a field, as two overlapping
+// moves of a fixed size that write exactly those n bytes; longer texts
+// through the library copy.
+inline void copyText(char *to, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // The field's text into the buffer; toAnsi false leaves out the OEM to
 // ANSI step (GETIMPORTRAWSTRING). The caller has checked that a record is
 // selected. Inlined into both.
@@ -39,30 +55,25 @@ __attribute__((always_inline)) inline int16_t fieldText(int16_t field, char *buf
 
   // Read: the reader's "%s" text of the field's cell, the empty text for an
   // absent cell (also one after the worksheet's last cell), the placeholder
-  // when the cell cannot be read.
-  int16_t at = wksCellAt(s.pWks, importFieldColumn(field), s.currentRow);
-  if (at == WKS_MISSING || at == WKS_END) {
-    t[0] = 0;
+  // when the cell cannot be read. Only a cell found has a text that is not
+  // empty; an empty one is the field's text as it is.
+  int16_t r = importScanText(importFieldColumn(field), s.currentRow, PLACEHOLDER);
+  if (t[0] == 0) {
     if (buffer && length) buffer[0] = 0;
     return 1;
   }
   // Date or text: a number in a date or time format gives its date and
-  // time of day instead of its text, which is then never built (only such
-  // a number has a serial or value, and its text is never empty). After a
-  // failed read the record it left current is looked at all the same.
+  // time of day instead of its text (only such a number has a serial or
+  // value, and its text is never empty). After a failed read the record it
+  // left current is looked at all the same.
   int32_t serial;
   double value;
   GETCELLSERIAL(s.pWks, &serial, &value);
+  bool high = false; // a byte from 0x80, which the OEM conversion changes
   size_t len;
-  bool high = false; // a byte from 0x80 that the OEM conversion changes
-  if (serial != 0 || value != 0.0) {
-    len = renderSerial(t, serial, value);
-  } else if (at == WKS_FOUND) {
-    len = wksCellText(s.pWks, t, &high);
-  } else {
-    std::memcpy(t, PLACEHOLDER, sizeof PLACEHOLDER);
-    len = sizeof PLACEHOLDER - 1;
-  }
+  if (serial != 0 || value != 0.0) len = renderSerial(t, serial, value);
+  else if (r == 1) len = wksScanTextLength(&high); // the text as the read stored it
+  else len = sizeof PLACEHOLDER - 1;
   if (len == 0 || !buffer || !length) { // an empty text, or no room even for the NUL
     if (buffer && length) buffer[0] = 0;
     return 1;
@@ -76,9 +87,10 @@ __attribute__((always_inline)) inline int16_t fieldText(int16_t field, char *buf
   }
   size_t from = t[0] == '\'' ? 1 : 0;
   size_t n = len - from;
-  std::memcpy(buffer, t + from, n + 1);
-  // OEM to ANSI in place; only bytes from 0x80 change.
-  if (high && toAnsi)
+  copyText(buffer, t + from, n + 1);
+  // OEM to ANSI in place; only bytes from 0x80 change (only a label's or a
+  // string's text can hold one).
+  if (toAnsi && high)
     for (size_t k = 0; k < n; ++k)
       buffer[k] = static_cast<char>(oemToAnsiByte(static_cast<uint8_t>(buffer[k])));
   return 1;
@@ -86,7 +98,7 @@ __attribute__((always_inline)) inline int16_t fieldText(int16_t field, char *buf
 
 } // namespace
 
-// Flattened: one call per field, and the cell step, the decoding and the
+// Flattened: one call per field, and the read, the decoding and the
 // formatting it makes are its whole work.
 QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length) {
   IMPORTSTATE &s = importState;

@@ -30,7 +30,7 @@ void GETCELLSERIAL(const WKSFILE *wks, int32_t *serial, double *value) {
   if (wks->recType == WKS_INTEGER) {
     *serial = wksI16(wks, 5); // no time of day
   } else if (wks->recType == WKS_NUMBER || wks->recType == WKS_FORMULA) {
-    double x = wksReal(wks, 5);
+    double x = wks->recType == WKS_FORMULA ? wksFormulaResult(wks) : wksReal(wks, 5);
     if (!(x >= 0.0 && x <= MAX_SERIAL)) return; // negative, too large or NaN
     *value = x;
     *serial = static_cast<int32_t>(x);

@@ -1,10 +1,11 @@
-// test_scanone.cpp - the roads by which the exports read a cell, against
-// WSCANF: wksScanOne with a known directive ("%s", "%i"), and the cell step
-// with the current cell's text (wksCellAt and wksCellText, GETIMPORTSTRING's
-// road). Handles on the same worksheet receive the same requests, one through
-// each road; after every call the result, every byte of the destination, the
-// current record, the look-ahead, the last cell passed, the error, the file
-// position and the message boxes must agree.
+// test_scanone.cpp - the door by which the exports read a cell, against
+// WSCANF: wksScanOne with a directive that it knows without the parse ("%s"
+// of every field read, "%i" of GETIMPORTINT's second read, and the other
+// letters). Handles on the same worksheet receive the same requests, one
+// through each road; after every call the result, every byte of the
+// destination, the current record, the look-ahead, the last cell passed,
+// the error, the file position and the message boxes must agree
+// (testkit/scanroads.h).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/platform.h"
 #include "testkit/builder.h"
 #include "testkit/capture.h"
+#include "testkit/scanroads.h"
 #include "worksheet/wks.h"
 
 namespace {
@@ -22,64 +24,15 @@ namespace {
 using wkb::Bytes;
 using wkb::Sheet;
 
-constexpr size_t DEST = 500;    // the size of the import's cellText
-constexpr char PREFILL = 0x5A;  // what a destination holds before a read
-
-// What one call leaves behind that a caller can see.
-struct Seen {
-  int16_t result;
-  std::vector<char> dest;
-  uint16_t recType, recLen;
-  int16_t lastCol, lastRow, error, ahead;
-  long nextAt;         // pNext as an offset into body; -1 when null
-  Bytes body;          // the current body and the header behind it
-  int32_t position;    // the file position
-  std::vector<std::string> boxes;
-};
-
-enum class Road { ScanOne, Wscanf, CellStep };
-
-// The cell step and the cell's text, as GETIMPORTSTRING takes them, with the
-// result that wksScanOne gives for "%s".
-int16_t cellStep(WKSFILE &wks, int16_t col, int16_t row, char *dest) {
-  int16_t at = wksCellAt(&wks, col, row);
-  if (at == WKS_FOUND) (void)wksCellText(&wks, dest);
-  else if (at == WKS_MISSING) dest[0] = 0;
-  else return at == WKS_END ? -1 : 0;
-  return 1;
-}
-
-Seen call(Road road, WKSFILE &wks, int16_t col, int16_t row, const char *directive) {
-  Seen s;
-  char dest[DEST];
-  std::memset(dest, PREFILL, sizeof dest);
-  Capture capture;
-  switch (road) {
-  case Road::ScanOne: s.result = wksScanOne(&wks, col, row, directive, dest); break;
-  case Road::Wscanf: s.result = WSCANF(&wks, &col, &row, 0, directive, dest); break;
-  case Road::CellStep: s.result = cellStep(wks, col, row, dest); break;
-  }
-  s.boxes = capture.boxes;
-  s.dest.assign(dest, dest + DEST);
-  s.recType = wks.recType;
-  s.recLen = wks.recLen;
-  s.lastCol = wks.lastCol;
-  s.lastRow = wks.lastRow;
-  s.error = wks.error;
-  s.ahead = wks.ahead;
-  s.nextAt = wks.pNext ? static_cast<long>(wks.pNext - wks.body) : -1;
-  size_t held = wks.recLen + static_cast<size_t>(WKS_HEADER);
-  if (held > sizeof wks.body) held = sizeof wks.body;
-  s.body.assign(wks.body, wks.body + held);
-  s.position = win::_llseek(wks.hFile, 0, win::SEEK_FROM_CURRENT);
-  return s;
-}
-
-// One request: a position and "%s" or "%i".
+// One request: a position and a directive.
 struct Request {
   int16_t col, row;
   const char *directive;
 };
+
+// The directives read: the exports' own, and other letters that the door
+// knows at once.
+constexpr const char *DIRECTIVES[] = {"%s", "%i", "%f", "%c", "%u"};
 
 // The largest column and row of any cell record, read with the record reader.
 void extent(const char *path, int16_t &maxCol, int16_t &maxRow) {
@@ -95,40 +48,41 @@ void extent(const char *path, int16_t &maxCol, int16_t &maxRow) {
   (void)WKSCLOSE(&wks);
 }
 
-// Every position of the sheet and a margin around it in row order, first
-// as text, then as integers, then each cell as text and at once as an
-// integer (the way the integer export reads a field); then positions in a
+// Every position of the sheet and a margin around it in row order, once for
+// each directive; then each cell as text and at once as an integer (the way
+// the integer export reads a field); then positions in a
 // scrambled order, which rewind often.
 std::vector<Request> requests(int16_t maxCol, int16_t maxRow) {
   std::vector<Request> out;
-  const char *passes[2] = {"%s", "%i"};
-  for (const char *d : passes)
+  for (const char *d : DIRECTIVES)
     for (int r = -1; r <= maxRow + 2; ++r)
       for (int c = -1; c <= maxCol + 2; ++c)
         out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), d});
   for (int r = -1; r <= maxRow + 2; ++r)
-    for (int c = -1; c <= maxCol + 2; ++c) {
-      out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), "%s"});
-      out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), "%i"});
-    }
+    for (int c = -1; c <= maxCol + 2; ++c)
+      for (const char *d : scanroads::EXPORT_DIRECTIVES)
+        out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), d});
   uint32_t seed = 12345u;
+  constexpr size_t KINDS = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
   for (int k = 0; k < 300; ++k) {
     seed = seed * 1103515245u + 12345u;
     int c = static_cast<int>((seed >> 8) % static_cast<uint32_t>(maxCol + 4)) - 1;
     seed = seed * 1103515245u + 12345u;
     int r = static_cast<int>((seed >> 8) % static_cast<uint32_t>(maxRow + 4)) - 1;
-    out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), (seed >> 20) & 1 ? "%i" : "%s"});
+    out.push_back({static_cast<int16_t>(c), static_cast<int16_t>(r), DIRECTIVES[(seed >> 20) % KINDS]});
   }
   // The far corners of the 16-bit positions.
   out.push_back({32767, 32767, "%s"});
-  out.push_back({-32768, -32768, "%s"});
+  out.push_back({-32768, -32768, "%f"});
   out.push_back({0, 0, "%i"});
   return out;
 }
 
-// Runs every request through road and through WSCANF and compares what
-// each left. The cell step reads text only: it takes the "%s" requests.
-void compareRoads(const char *path, Road road) {
+void quietSink(const char *, const char *) {}
+
+// Runs every request through wksScanOne and through WSCANF and compares
+// what each left.
+void compareRoads(const char *path) {
   int16_t maxCol, maxRow;
   extent(path, maxCol, maxRow);
   WKSFILE a{}, b{};
@@ -137,29 +91,14 @@ void compareRoads(const char *path, Road road) {
   WKSFILE *pb = WKSOPEN(&b, path);
   ASSERT_EQ(pa == nullptr, pb == nullptr);
   if (!pa) return;
-  size_t mismatches = 0;
+  size_t mismatches = 0, reads = 0;
   for (const Request &q : requests(maxCol, maxRow)) {
-    if (road == Road::CellStep && std::strcmp(q.directive, "%s") != 0) continue;
-    Seen fast = call(road, a, q.col, q.row, q.directive);
-    Seen slow = call(Road::Wscanf, b, q.col, q.row, q.directive);
-    bool same = fast.result == slow.result && fast.dest == slow.dest &&
-                fast.recType == slow.recType && fast.recLen == slow.recLen &&
-                fast.lastCol == slow.lastCol && fast.lastRow == slow.lastRow &&
-                fast.error == slow.error && fast.ahead == slow.ahead &&
-                fast.nextAt == slow.nextAt && fast.body == slow.body &&
-                fast.position == slow.position && fast.boxes == slow.boxes;
-    if (!same && ++mismatches <= 5) {
-      ADD_FAILURE() << (road == Road::ScanOne ? "wksScanOne " : "cell step ") << q.directive << " at column " << q.col << ", row " << q.row
-                    << ": result " << fast.result << " / " << slow.result << ", text \""
-                    << std::string(fast.dest.data(), strnlen(fast.dest.data(), DEST)) << "\" / \""
-                    << std::string(slow.dest.data(), strnlen(slow.dest.data(), DEST))
-                    << "\", record " << fast.recType << " / " << slow.recType << ", last "
-                    << fast.lastCol << "," << fast.lastRow << " / " << slow.lastCol << ","
-                    << slow.lastRow << ", error " << fast.error << " / " << slow.error
-                    << ", position " << fast.position << " / " << slow.position;
-    }
+    scanroads::Difference d;
+    ++reads;
+    if (!scanroads::agree(&a, &b, q.col, q.row, q.directive, quietSink, &d) && ++mismatches <= 5)
+      ADD_FAILURE() << d.what;
   }
-  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(mismatches, 0u) << "of " << reads << " reads";
   (void)WKSCLOSE(&a);
   (void)WKSCLOSE(&b);
 }
@@ -211,15 +150,6 @@ Bytes withEof(Sheet s) {
   return s.bytes;
 }
 
-void compareBothRoads(const char *path) {
-  {
-    SCOPED_TRACE("wksScanOne");
-    compareRoads(path, Road::ScanOne);
-  }
-  SCOPED_TRACE("cell step");
-  compareRoads(path, Road::CellStep);
-}
-
 TEST(ScanRoads, AgreeWithWscanfOnBuiltSheets) {
   struct Case {
     const char *name;
@@ -239,7 +169,7 @@ TEST(ScanRoads, AgreeWithWscanfOnBuiltSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     wkb::TempFile file(c.bytes);
-    compareBothRoads(file.path());
+    compareRoads(file.path());
   }
 }
 
@@ -258,7 +188,7 @@ TEST(ScanRoads, AgreeWithWscanfOnTheCorpus) {
     if (wkb::readFile(path).empty()) continue;
     ++found;
     SCOPED_TRACE(f);
-    compareBothRoads(path.c_str());
+    compareRoads(path.c_str());
   }
   if (found == 0) GTEST_SKIP() << "no corpus beside the project";
 }

@@ -27,6 +27,10 @@ bool wksIsDateFormula(const WKSFILE *wks) {
          wksByte(wks, FORMULA_CODE + 9) == OP_DATE && wksByte(wks, FORMULA_CODE + 10) == OP_END;
 }
 
+double wksFormulaResult(const WKSFILE *wks) {
+  return wksNextType(wks) == WKS_STRING ? 0.0 : wksReal(wks, FORMULA_CACHED);
+}
+
 int wksDateFormulaText(const WKSFILE *wks, char *text) {
   // The year is the constant plus 1900 in 16 bits, as the sheet stored it.
   auto year = static_cast<int16_t>(static_cast<uint16_t>(wksU16(wks, FORMULA_CODE + 1) + 1900));
@@ -68,7 +72,7 @@ int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double 
     }
     *kind = 'f';
     *intValue = wksI16(wks, FORMULA_CODELEN);
-    *realValue = wksNextType(wks) == WKS_STRING ? 0.0 : wksReal(wks, FORMULA_CACHED);
+    *realValue = wksFormulaResult(wks);
     {
       // The code length field is not trusted: copy what the body holds, at
       // most the text field's 241 bytes, with no terminator of its own.

@@ -158,6 +158,18 @@ struct WKSVALUE {
   return type == WKS_INTEGER || type == WKS_NUMBER || type == WKS_LABEL ||
          type == WKS_FORMULA || type == WKS_STRING;
 }
+// True when the current record is a numeric cell: an INTEGER, NUMBER or
+// FORMULA record delivered whole (a record cut short is no cell at all).
+[[nodiscard]] inline bool wksIsNumericCell(const WKSFILE *wks) {
+  return wksIsWhole(wks) && (wks->recType == WKS_INTEGER || wks->recType == WKS_NUMBER ||
+                             wks->recType == WKS_FORMULA);
+}
+// True when the current record is a whole cell record at (column, row): after
+// a read of that position, the cell was found there.
+[[nodiscard]] inline bool wksIsAt(const WKSFILE *wks, int16_t column, int16_t row) {
+  return wksIsWhole(wks) && wksIsCell(wks->recType) && wksI16(wks, 1) == column &&
+         wksI16(wks, 3) == row;
+}
 // Copies the NUL-terminated text at body offset 5 of the current record into
 // text (WKS_TEXT bytes), cut at the end of the body and at 240 characters;
 // the bytes behind the NUL are left as they were. Returns its length. When
@@ -207,11 +219,12 @@ __attribute__((cold)) int16_t wksRaise(WKSFILE *wks, int16_t code);
 // Rewinds to the first cell when (column, row) lies at or before the last
 // cell passed. False when the seek failed (35) or the file has no cell.
 [[nodiscard]] bool wksRewind(WKSFILE *wks, int16_t column, int16_t row);
-// Outcomes of wksSeekCell and wksCellAt besides a positive error code.
+// Outcomes of wksSeekCell and of the cell step of a read (worksheet/cellstep.h)
+// besides a positive error code.
 constexpr int16_t WKS_FOUND = 0;    // the cursor stands on the cell
 constexpr int16_t WKS_END = -1;     // the cursor stands on the EOF record
 constexpr int16_t WKS_MISSING = -2; // the cursor stands on the next cell after it
-constexpr int16_t WKS_NO_REWIND = -3; // wksCellAt: the rewind failed (35 raised,
+constexpr int16_t WKS_NO_REWIND = -3; // the step: the rewind failed (35 raised,
                                       // or a file without any cell: error 0)
 // Moves forward to (column, row). WKS_FOUND, WKS_MISSING, WKS_END or an error.
 [[nodiscard]] int16_t wksSeekCell(WKSFILE *wks, int16_t column, int16_t row);
@@ -228,6 +241,9 @@ constexpr int16_t WKS_NO_REWIND = -3; // wksCellAt: the rewind failed (35 raised
 // An empty text is written as its first byte only.
 int16_t wksDecodeCell(const WKSFILE *wks, char *kind, int16_t *intValue, double *realValue,
                       char *text);
+// The value of the current FORMULA record: its cached result, or 0.0 when a
+// STRING record follows it (its result is that text, not a number).
+[[nodiscard]] double wksFormulaResult(const WKSFILE *wks);
 // True when the current record is a FORMULA that applies the date function
 // to three integer constants.
 [[nodiscard]] bool wksIsDateFormula(const WKSFILE *wks);
@@ -251,24 +267,17 @@ constexpr int WKS_REAL_TEXT = 26; // the 17 characters of width 16 and more
 // directive's cell lies after the last cell of the file.
 [[nodiscard]] int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
                              const char *directives, ...);
-// WSCANF with one directive and one destination, column and row by value.
-// A directive string that is one directive letter after '%' ("%s", "%i")
-// is known at once: the same step and conversion without the parse.
+// WSCANF with one directive and one destination, column and row by value:
+// the one door by which the exports read a cell. A directive string that is
+// one directive letter after '%' ("%s", "%i") is known at once: the same
+// step and conversion without the parse.
 [[nodiscard]] int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row,
                                  const char *directive, void *destination);
-// The one cell step of every read: rewinds when (column, row) lies at or
-// before the last cell passed, seeks the cell, and when it is found takes in
-// the STRING record behind it (a formula's string result), which becomes
-// the current record. Sets error to 0 first. WKS_FOUND, WKS_MISSING,
-// WKS_END, WKS_NO_REWIND, or the positive code of a read error.
-[[nodiscard]] int16_t wksCellAt(WKSFILE *wks, int16_t column, int16_t row);
-// The text that "%s" stores for the current record, which the step found:
-// a label's or string's text, a number formatted at width 16, a date
-// formula's eight digits; the empty text for a record that is no cell.
-// text needs WKS_TEXT bytes; the bytes behind the NUL are left as they were.
-// Returns the length; *high (when not null) tells whether a byte of the
-// text is from 0x80 (only copied texts can hold one).
-size_t wksCellText(const WKSFILE *wks, char *text, bool *high = nullptr);
+// The length of the text that the last "%s" directive stored (read through
+// wksScanOne or WSCANF), and in *high (when not null) whether a byte of it
+// is from 0x80 (only a label's or a string's text can hold one): what a
+// caller of the text read would otherwise count again.
+[[nodiscard]] size_t wksScanTextLength(bool *high);
 
 // The destination slots, one per destination type.
 struct WKSDEST {

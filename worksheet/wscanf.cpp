@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "worksheet/cellstep.h"
 #include "worksheet/wks.h"
 
 namespace {
@@ -21,6 +22,8 @@ char scanLetter;      // the current directive letter
 char scanSize;        // ' ', 'h' or 'l'
 WKSVALUE scanValue;   // the decoded value of the cell being read
 WKSDEST scanDest;     // the nine destination slots
+size_t scanTextLength; // the text that "%s" stored last: its length, and
+bool scanTextHigh;     // whether a byte of it is from 0x80
 
 enum Slot { S_SHORT, S_INT, S_LONG, S_USHORT, S_UINT, S_ULONG, S_FLOAT, S_DOUBLE, S_TEXT, S_NONE };
 
@@ -199,16 +202,6 @@ bool wksConvert() {
   }
 }
 
-// Seeks the cell at (column, row) from where the cursor stands; a cell found
-// takes in the STRING record behind it when the directive reads a value. A
-// STRING record that cannot be read whole fails the read like the seek.
-int16_t findCell(WKSFILE *wks, int16_t column, int16_t row, bool readsValue) {
-  int16_t seek = wksSeekCell(wks, column, row);
-  if (seek == WKS_FOUND && readsValue && wksNextType(wks) == WKS_STRING && WKSNEXTR(wks) > 0)
-    return wks->error;
-  return seek;
-}
-
 // True when the current directive takes a destination and stores through it.
 bool readsValue() { return slotOf(scanLetter, scanSize) != S_NONE && !storesNothing(scanLetter); }
 
@@ -217,13 +210,24 @@ bool readsValue() { return slotOf(scanLetter, scanSize) != S_NONE && !storesNoth
 // STRING record taken in, if any, is the current record), the empty value
 // when it was missing or the file ended after the first directive. Returns
 // the number of values stored, 0 or 1.
+// Stores the text of "%s" for the cell at which its seek stopped: the
+// cell's text as decoding and wksConvert would give it, the empty text when
+// it was missing. Returns 1, the one value stored.
+int16_t storeText(WKSFILE *wks, int16_t seek, char *text) {
+  scanTextHigh = false;
+  if (seek == WKS_FOUND) {
+    scanTextLength = wksCellText(wks, text, &scanTextHigh);
+  } else {
+    text[0] = 0;
+    scanTextLength = 0;
+  }
+  return 1;
+}
+
 int16_t storeCell(WKSFILE *wks, int16_t seek) {
+  if (scanLetter == 's') return storeText(wks, seek, scanDest.pText);
   if (seek != WKS_FOUND) {
     wksStoreEmpty();
-    return 1;
-  }
-  if (scanLetter == 's') { // the text as decoding and wksConvert would give it
-    (void)wksCellText(wks, scanDest.pText);
     return 1;
   }
   wksDecodeCell(wks, &scanValue.kind, &scanValue.intValue, &scanValue.realValue, scanValue.text);
@@ -240,7 +244,7 @@ int16_t scan(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
   bool first = true;
   while (wksNextDirective()) {
     bool reads = readsValue();
-    int16_t seek = findCell(wks, *column, *row, reads);
+    int16_t seek = wksFindCell(wks, *column, *row, reads);
     if (seek > 0) return count;
     if (seek == WKS_END && first) return -1;
     first = false;
@@ -266,34 +270,6 @@ uint32_t wksTextToInt(const char *t) {
   return negative ? 0u - v : v;
 }
 
-size_t wksCellText(const WKSFILE *wks, char *text, bool *high) {
-  if (high) *high = false;
-  switch (wks->recType) {
-  case WKS_INTEGER: { // as wksFormatReal gives a whole number: its digits and the point
-    int n = decimalText(text, wksI16(wks, 5), 1);
-    text[n] = '.';
-    text[n + 1] = 0;
-    return static_cast<size_t>(n + 1);
-  }
-  case WKS_NUMBER: return static_cast<size_t>(wksFormatReal(wksReal(wks, 5), 16, text));
-  case WKS_LABEL:
-  case WKS_STRING: return wksCopyText(wks, text, high); // at most 240 characters, as storeText cuts
-  case WKS_FORMULA: {
-    if (wksIsDateFormula(wks)) return static_cast<size_t>(wksDateFormulaText(wks, text));
-    // As decoding gives it: 0.0 when a STRING record follows, the cached result otherwise.
-    double r = wksNextType(wks) == WKS_STRING ? 0.0 : wksReal(wks, 5);
-    return static_cast<size_t>(wksFormatReal(r, 16, text));
-  }
-  default: *text = 0; return 0; // not a cell: the empty text
-  }
-}
-
-int16_t wksCellAt(WKSFILE *wks, int16_t column, int16_t row) {
-  wks->error = 0;
-  if (!wksRewind(wks, column, row)) return WKS_NO_REWIND;
-  return findCell(wks, column, row, true);
-}
-
 int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColumn,
                const char *directives, ...) {
   va_list args;
@@ -306,21 +282,33 @@ int16_t WSCANF(WKSFILE *wks, int16_t *column, int16_t *row, int16_t restartColum
 
 int16_t wksScanOne(WKSFILE *wks, int16_t column, int16_t row, const char *directive,
                    void *destination) {
-  // One directive letter after '%' that stores a value: known without the
-  // parse, and the call is the cell step and the conversion. Anything else
-  // (sizes, widths, letters that store nothing, several directives) is read
-  // by WSCANF itself.
-  bool known = directive[0] == '%' && directive[1] != 0 && directive[2] == 0 &&
-               isDirectiveLetter(directive[1]);
-  if (known) {
-    scanLetter = directive[1];
-    scanSize = ' ';
+  // "%s", the text read of every export, is told first and by itself: it
+  // has one slot and one conversion. Then one directive letter after '%'
+  // that stores a value ("%i"): known without the parse, and the call is
+  // the cell step and the conversion. Anything else (sizes, widths, letters
+  // that store nothing, several directives) is read by WSCANF itself.
+  bool text = directive[0] == '%' && directive[1] == 's' && directive[2] == 0;
+  if (!text) {
+    bool known = directive[0] == '%' && directive[1] != 0 && directive[2] == 0 &&
+                 isDirectiveLetter(directive[1]);
+    if (known) {
+      scanLetter = directive[1];
+      scanSize = ' ';
+    }
+    if (!known || !readsValue()) return WSCANF(wks, &column, &row, 0, directive, destination);
+    scanDirs = directive + 2; // where the parse would stand: on the NUL
   }
-  if (!known || !readsValue()) return WSCANF(wks, &column, &row, 0, directive, destination);
-  scanDirs = directive + 2; // where the parse would stand: on the NUL
   int16_t at = wksCellAt(wks, column, row);
   if (at == WKS_NO_REWIND || at > 0) return 0;
   if (at == WKS_END) return -1;
+  // The text read goes straight to its destination: it leaves the parse's
+  // state and the slots as they were, which every later read sets afresh.
+  if (text) return storeText(wks, at, static_cast<char *>(destination));
   wksBindDest(destination);
   return storeCell(wks, at);
+}
+
+size_t wksScanTextLength(bool *high) {
+  if (high) *high = scanTextHigh;
+  return scanTextLength;
 }
