@@ -110,8 +110,10 @@ QZ_EXPORT int16_t GETIMPORTINT(int16_t field, int16_t *result, int16_t type) {
     }
   }
 
-  uint16_t recType = s.pWks->recType;
-  if (recType == WKS_INTEGER || recType == WKS_NUMBER || recType == WKS_FORMULA) {
+  // A numeric cell gives its value. A record that the file did not deliver
+  // whole is no cell at all: after the failed read its text is the
+  // placeholder, read by the rules of the type.
+  if (wksIsNumericCell(s.pWks)) {
     int16_t column = importFieldColumn(field);
     if (wksScanOne(s.pWks, column, s.currentRow, "%i", result) != 1) return 0;
     if (type == FT_YESNO && *result != 0) *result = 1;

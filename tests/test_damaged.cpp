@@ -170,6 +170,46 @@ Transcript cellSession(const char *path) {
   return t;
 }
 
+// The typed readers on the last record's fields, as a host that maps them
+// reads them: open, record 2, then each field of it as a letter code
+// (GETIMPORTINT), as a date (GETIMPORTDATE) and as text, close. The host's
+// values are prefilled, so that a reader that writes nothing shows it.
+std::string intField(int16_t field) {
+  int16_t v = 0x5555;
+  int16_t r = GETIMPORTINT(field, &v, FT_LETTER);
+  return "int " + std::to_string(r) + " " + std::to_string(v);
+}
+
+std::string dateField(int16_t field) {
+  HOSTDATE d{-7, 7, 7, -7};
+  int16_t r = GETIMPORTDATE(field, &d, FT_DATE_MDY);
+  return "date " + std::to_string(r) + " " + std::to_string(d.year) + "-" + std::to_string(d.month) +
+         "-" + std::to_string(d.day) + " " + std::to_string(d.minutes);
+}
+
+Transcript typedSession(const char *path) {
+  Transcript t;
+  Capture cap;
+  importState.currentRow = -1;
+  int16_t count = IMPORTOPEN(path, 0, 0);
+  drain(cap, t);
+  t.push_back("open " + std::to_string(count));
+  int16_t r = SETIMPORTRECORD(2);
+  drain(cap, t);
+  t.push_back("record 2 " + std::to_string(r));
+  for (int16_t f = 0; f <= 1; ++f)
+    for (const std::function<std::string(int16_t)> &read :
+         {std::function<std::string(int16_t)>(intField), std::function<std::string(int16_t)>(dateField),
+          std::function<std::string(int16_t)>(fieldText)}) {
+      std::string s = read(f);
+      drain(cap, t);
+      t.push_back(s);
+    }
+  t.push_back("close " + std::to_string(IMPORTCLOSE()));
+  drain(cap, t);
+  return t;
+}
+
 // ---- expected transcripts ------------------------------------------------------------------
 std::string str(const std::string &text) { return "string 1 " + text; }
 
@@ -243,7 +283,7 @@ Transcript cutExpect(int readable) {
 }
 
 // ---- the rows ------------------------------------------------------------------------------
-enum class Session { Host, Cells };
+enum class Session { Host, Cells, Typed };
 
 struct Row {
   std::string name;
@@ -379,6 +419,33 @@ std::vector<Row> rows() {
   t.push_back({"date format holding 2958465.5", withRecord(5, datedB2(2958465.5)), Session::Host,
                hostExpect({"Name", "When"}, "Smith", "12/31/9999 12:00", "Jones", "42.")});
 
+  // The typed readers on record 2 (A3 "Jones", B3 the integer 42): the
+  // letter code of "Jones" is J; 42 is a numeric cell, whose value the
+  // integer reader takes; neither is a date.
+  const std::string noDate = "date 0 -7-7-7 -7";
+  t.push_back({"intact, typed", join(baseRecords()), Session::Typed,
+               {"open 2", "record 2 1", "int 1 9", noDate, str("Jones"), "int 1 42", noDate,
+                str("42."), "close 0"}});
+  // B3 as the integer 32000 in a date format (11 August 1987): a date; as a
+  // letter code it is the number.
+  Bytes datedB3 = recordOf(Sheet().integer(1, 2, 32000, wkb::FMT_DMY));
+  t.push_back({"intact, typed, B3 a date", withRecord(7, datedB3), Session::Typed,
+               {"open 2", "record 2 1", "int 1 9", noDate, str("Jones"), "int 1 32000",
+                "date 1 1987-8-11 -7", str("08/11/1987"), "close 0"}});
+  // B3's record cut two bytes before its end, where the file ends: it is no
+  // cell, numeric or other. Each read of it shows 27 once and goes on as a
+  // read that failed: the integer reader takes its placeholder "XXX" as a
+  // letter code (X), the date reader finds no date, the text is "***".
+  for (const Bytes &b3 : {recordOf(Sheet().integer(1, 2, 42)), datedB3}) {
+    auto cut = baseRecords();
+    cut[7].bytes = Bytes(b3.begin(), b3.end() - 2);
+    cut.pop_back(); // the EOF record
+    t.push_back({b3 == datedB3 ? "B3 a date, cut two bytes short, typed" : "B3 cut two bytes short, typed",
+                 join(cut), Session::Typed,
+                 {"open 2", "record 2 1", "int 1 9", noDate, str("Jones"), BOX27, "int 1 23",
+                  BOX27, noDate, BOX27, str("***"), "close 0"}});
+  }
+
   // Rows -32768 to 32767: the count is the 16-bit difference, -1; the field
   // names and records lie in rows that hold no cell.
   t.push_back({"range rows -32768 to 32767", withRecord(1, recordOf(Sheet().range("Database", 0, -32768, 1, 32767))),
@@ -390,7 +457,9 @@ TEST(DamagedWorksheet, EachRowBreaksOneThing) {
   for (const Row &row : rows()) {
     SCOPED_TRACE(row.name);
     wkb::TempFile file(row.file);
-    Transcript got = row.session == Session::Host ? hostSession(file.path()) : cellSession(file.path());
+    Transcript got = row.session == Session::Host    ? hostSession(file.path())
+                     : row.session == Session::Cells ? cellSession(file.path())
+                                                     : typedSession(file.path());
     EXPECT_EQ(got, row.expected);
     EXPECT_EQ(platformOpenFileCount(), 0);
   }
@@ -433,7 +502,9 @@ TEST(BrokenRecord, AReadOfAnEarlierCellRewindsAndSucceeds) {
 }
 
 // The INTEGER at B2 is cut two bytes before its end: every read of it shows
-// 27 and none takes the zero fill for a value.
+// 27 once and none takes the zero fill for a value. The cut record is no
+// numeric cell: the integer reader reads the placeholder "XXX" as a letter
+// code (X) instead of reading the cell a second time.
 TEST(BrokenRecord, EveryReadOfTheCellFailsAndGivesNoValue) {
   Sheet s;
   s.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'a").label(1, 0, "'b");
@@ -448,14 +519,37 @@ TEST(BrokenRecord, EveryReadOfTheCellFailsAndGivesNoValue) {
   EXPECT_EQ(readText(1), "***");
   EXPECT_EQ(cap.boxes.size(), 2u);
   int16_t v = 0x5555;
-  EXPECT_EQ(GETIMPORTINT(1, &v, FT_LETTER), 0);
-  EXPECT_EQ(v, 0x5555);
+  EXPECT_EQ(GETIMPORTINT(1, &v, FT_LETTER), 1);
+  EXPECT_EQ(v, 23);
+  EXPECT_EQ(cap.boxes.size(), 3u);
   HOSTDATE d{-7, 7, 7, -7};
   EXPECT_EQ(GETIMPORTDATE(1, &d, FT_DATE_MDY), 0);
   EXPECT_EQ(d.year, -7);
-  EXPECT_GE(cap.boxes.size(), 4u);
+  EXPECT_EQ(cap.boxes.size(), 4u);
   for (const std::string &box : cap.boxes) EXPECT_EQ(box, BOX27_LINE);
   EXPECT_EQ(readText(0), "3.5"); // the cell before it rewinds and reads
+  EXPECT_EQ(IMPORTCLOSE(), 0);
+}
+
+// A1..B2, labels in row 1, the INTEGER at A2 cut two bytes short where the
+// file ends: selecting record 1 fails on it, and the integer reader's own
+// read of it fails once more and gives the placeholder's letter code.
+TEST(BrokenRecord, TheIntegerReaderTakesACutIntegerForItsPlaceholder) {
+  Sheet s;
+  s.bof().range("Database", 0, 0, 1, 1).label(0, 0, "'a").label(1, 0, "'b");
+  Bytes bytes = s.integer(0, 1, 7).bytes;
+  bytes.resize(bytes.size() - 2);
+  wkb::TempFile file(bytes);
+  Capture cap;
+  importState.currentRow = -1; // as loaded: no record selected yet
+  ASSERT_EQ(IMPORTOPEN(file.path(), 0, 0), 1);
+  EXPECT_EQ(SETIMPORTRECORD(1), 0);
+  ASSERT_EQ(cap.boxes, std::vector<std::string>(1, BOX27_LINE));
+  cap.clear();
+  int16_t v = 0x5555;
+  EXPECT_EQ(GETIMPORTINT(0, &v, FT_LETTER), 1);
+  EXPECT_EQ(v, 23);
+  EXPECT_EQ(cap.boxes, std::vector<std::string>(1, BOX27_LINE));
   EXPECT_EQ(IMPORTCLOSE(), 0);
 }
 
