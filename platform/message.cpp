@@ -1,10 +1,9 @@
 // message.cpp - the message box, the host's error report and the load-time
-// services; in test builds, fault injection as well.
+// services.
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/state.h"
 #include "platform/system.h"
 
 namespace {
@@ -44,19 +43,3 @@ void QzReportError(int16_t message, const char *fileName) {
 }
 
 int16_t LocalInit(uint16_t, uint16_t, uint16_t) { return 1; }
-
-#ifdef QZNV_TESTING
-namespace {
-int faultCountdown[FAULT_COUNT];
-} // namespace
-
-void platformInjectFault(PlatformFault fault, int countdown) {
-  if (fault >= 0 && fault < FAULT_COUNT) faultCountdown[fault] = countdown < 0 ? 0 : countdown;
-}
-
-bool platformFault(PlatformFault fault) {
-  int &c = faultCountdown[fault];
-  if (c == 0) return false;
-  return --c == 0;
-}
-#endif

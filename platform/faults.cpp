@@ -1,0 +1,24 @@
+// faults.cpp - fault injection for the tests: the countdown of each
+// platform service that can be made to fail. Built only into the test
+// compilation of the library (qznv-core-testing, QZNV_TESTING).
+#include "platform/state.h"
+
+#ifndef QZNV_TESTING
+#error "platform/faults.cpp belongs to the test build of the library (QZNV_TESTING)"
+#endif
+
+namespace {
+
+int faultCountdown[FAULT_COUNT]; // 0: the service does its work
+
+} // namespace
+
+void platformInjectFault(PlatformFault fault, int countdown) {
+  if (fault >= 0 && fault < FAULT_COUNT) faultCountdown[fault] = countdown < 0 ? 0 : countdown;
+}
+
+bool platformFault(PlatformFault fault) {
+  int &c = faultCountdown[fault];
+  if (c == 0) return false;
+  return --c == 0;
+}
