@@ -39,18 +39,6 @@ uint16_t GlobalAlloc(uint16_t flags, uint32_t size) {
   return static_cast<uint16_t>(slot + 1);
 }
 
-uint16_t GlobalReAlloc(uint16_t h, uint32_t size, uint16_t flags) {
-  Block *b = lookup(h);
-  if (!b || platformFault(FAULT_REALLOC)) return 0;
-  if (b->locks && !(flags & GMEM_MOVEABLE) && size > b->size) return 0; // cannot move
-  auto *p = static_cast<uint8_t *>(std::realloc(b->data, size ? size : 1));
-  if (!p) return 0;
-  if ((flags & GMEM_ZEROINIT) && size > b->size) std::memset(p + b->size, 0, size - b->size);
-  b->data = p;
-  b->size = size;
-  return h;
-}
-
 QZ_BLOCK_EXPORT void *GlobalLock(uint16_t h) {
   Block *b = lookup(h);
   if (!b || platformFault(FAULT_LOCK)) return nullptr;

@@ -61,9 +61,6 @@ constexpr uint16_t GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // Allocates a block of size bytes. Returns its handle, 0 on failure.
 [[nodiscard]] uint16_t GlobalAlloc(uint16_t flags, uint32_t size);
-// Resizes a block; with GMEM_ZEROINIT the bytes gained are 0. Returns the
-// block's handle (the same one), 0 on failure with the block left as it was.
-[[nodiscard]] uint16_t GlobalReAlloc(uint16_t block, uint32_t size, uint16_t flags);
 
 // ---- user interface ------------------------------------------------------------
 using HWND = void *;

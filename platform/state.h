@@ -10,7 +10,7 @@
 bool platformFault(PlatformFault fault);
 #else
 // The shipped library has no fault injection: every service does its work.
-enum PlatformFault : int { FAULT_SEEK, FAULT_CLOSE, FAULT_ALLOC, FAULT_REALLOC, FAULT_LOCK };
+enum PlatformFault : int { FAULT_SEEK, FAULT_CLOSE, FAULT_ALLOC, FAULT_LOCK };
 constexpr bool platformFault(PlatformFault) { return false; }
 #endif
 

@@ -17,7 +17,6 @@ enum PlatformFault : int {
   FAULT_SEEK,
   FAULT_CLOSE,
   FAULT_ALLOC,
-  FAULT_REALLOC,
   FAULT_LOCK,
   FAULT_COUNT
 };

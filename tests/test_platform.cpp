@@ -47,31 +47,6 @@ TEST(GlobalMemory, ZeroInitOnAllocationWithExactSize) {
   }
 }
 
-TEST(GlobalMemory, ZeroInitOnGrowthKeepsTheContent) {
-  uint16_t h = GlobalAlloc(GHND, 10);
-  ASSERT_NE(h, 0);
-  std::memset(GlobalLock(h), 0xAB, 10);
-  GlobalUnlock(h);
-
-  struct Step {
-    uint32_t size;
-    size_t kept; // leading bytes that still hold 0xAB
-  };
-  const Step steps[] = {{5000, 10}, {4, 4}, {100, 4}, {100000, 4}, {3, 3}};
-  for (const Step &s : steps) {
-    SCOPED_TRACE(s.size);
-    EXPECT_EQ(GlobalReAlloc(h, s.size, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
-    EXPECT_EQ(GlobalSize(h), s.size);
-    auto *p = static_cast<uint8_t *>(GlobalLock(h));
-    ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(allBytes(p, 0, s.kept, 0xAB));
-    // Bytes given up by a shrink come back as zeros when the block grows.
-    EXPECT_TRUE(allBytes(p, s.kept, s.size, 0));
-    GlobalUnlock(h);
-  }
-  EXPECT_EQ(GlobalFree(h), 0);
-}
-
 TEST(GlobalMemory, HandlesAreSixteenBitNonZeroAndDistinct) {
   int before = platformBlockCount();
   std::vector<uint16_t> handles;
@@ -120,9 +95,6 @@ TEST(GlobalMemory, InjectedFailures) {
   ASSERT_NE(h, 0);
   std::memset(GlobalLock(h), 0x11, 16);
   GlobalUnlock(h);
-  platformInjectFault(FAULT_REALLOC, 1);
-  EXPECT_EQ(GlobalReAlloc(h, 4096, GMEM_MOVEABLE | GMEM_ZEROINIT), 0);
-  EXPECT_EQ(GlobalSize(h), 16u); // left as it was
   auto *p = static_cast<uint8_t *>(GlobalLock(h));
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(allBytes(p, 0, 16, 0x11));
