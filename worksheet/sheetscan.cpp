@@ -6,21 +6,6 @@
 
 namespace {
 
-constexpr unsigned NAME_FIELD = 16; // the name field of a range-name record
-constexpr unsigned BOUNDS_AT = 16;  // its bounds follow the name
-
-// The rewind that WKSRANG makes: seek to the start, read the BOF again.
-int16_t rewindToStart(WKSFILE *wks) {
-  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
-  int16_t r = WKSNEXTR(wks);
-  return r > 0 ? r : 0; // -1: a file that is only an EOF record
-}
-
-WKSBOUNDS boundsAt(const WKSFILE *wks, unsigned offset) {
-  return {wksI16(wks, offset), wksI16(wks, offset + 2), wksI16(wks, offset + 4),
-          wksI16(wks, offset + 6)};
-}
-
 bool within(const WKSBOUNDS &b, int16_t col, int16_t row) {
   return col >= b.firstCol && col <= b.lastCol && row >= b.firstRow && row <= b.lastRow;
 }
@@ -29,7 +14,7 @@ bool within(const WKSBOUNDS &b, int16_t col, int16_t row) {
 
 int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *context) {
   *scan = {};
-  int16_t r = rewindToStart(wks);
+  int16_t r = wksRewindToStart(wks);
   if (r != 0) return r;
   scan->version = wksU16(wks, 0);
   bool pastFirstCell = false;
@@ -55,17 +40,12 @@ int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *c
     if (pastFirstCell) continue;
     if (type == WKS_ACTIVE_RANGE && !scan->hasActive && wks->recLen >= 8) {
       scan->hasActive = true;
-      scan->active = boundsAt(wks, 0);
+      scan->active = wksBoundsAt(wks, 0);
     } else if (type == WKS_RANGE || type == WKS_RANGE2) {
-      char name[NAME_FIELD + 1]; // the field need not hold a NUL
-      unsigned n = 0;
-      while (n < NAME_FIELD && wksByte(wks, n) != 0) {
-        name[n] = static_cast<char>(wksByte(wks, n));
-        ++n;
-      }
-      name[n] = 0;
+      char name[WKS_RANGE_NAME + 1];
+      WKSBOUNDS bounds = wksRangeName(wks, name);
       if (scan->names < INT16_MAX) ++scan->names;
-      if (sink) sink(context, name, type, boundsAt(wks, BOUNDS_AT));
+      if (sink) sink(context, name, type, bounds);
     }
   }
   wks->error = 0;
@@ -73,7 +53,7 @@ int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *c
 }
 
 int16_t wksToFirstCell(WKSFILE *wks) {
-  int16_t r = rewindToStart(wks);
+  int16_t r = wksRewindToStart(wks);
   if (r != 0) return r;
   while (wks->recType != WKS_EOF && !wksIsCell(wks->recType))
     if (WKSNEXTR(wks) > 0) return wks->error;

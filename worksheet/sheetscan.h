@@ -10,15 +10,6 @@
 
 constexpr uint16_t WKS_ACTIVE_RANGE = 6; // the worksheet's active area
 
-// Bounds of a range: start column, start row, end column, end row, zero-based
-// as the file stores them.
-struct WKSBOUNDS {
-  int16_t firstCol;
-  int16_t firstRow;
-  int16_t lastCol;
-  int16_t lastRow;
-};
-
 // What a pass over the records found.
 struct WKSSHEETSCAN {
   uint16_t version;       // the BOF record's version: 0x0404 or 0x0406
@@ -31,8 +22,8 @@ struct WKSSHEETSCAN {
 };
 
 // Receives each range-name record before the first cell, in file order: the
-// name up to its first NUL (at most 16 bytes and a NUL), the record type and
-// the bounds.
+// name up to its first NUL (at most WKS_RANGE_NAME bytes and a NUL), the
+// record type and the bounds.
 using WKSNAMESINK = void (*)(void *context, const char *name, uint16_t type,
                              const WKSBOUNDS &bounds);
 

@@ -180,6 +180,28 @@ size_t wksCopyText(const WKSFILE *wks, char *text, bool *high = nullptr);
 // no overflow check (the value wraps; callers keep the low bits they need).
 [[nodiscard]] uint32_t wksTextToInt(const char *text);
 
+// ---- range-name records --------------------------------------------------------------
+// Bounds of a range: start column, start row, end column, end row, zero-based
+// as the file stores them.
+struct WKSBOUNDS {
+  int16_t firstCol;
+  int16_t firstRow;
+  int16_t lastCol;
+  int16_t lastRow;
+};
+// The four bounds at a body offset, each a 16-bit field read as wksI16 reads it.
+[[nodiscard]] inline WKSBOUNDS wksBoundsAt(const WKSFILE *wks, unsigned offset) {
+  return {wksI16(wks, offset), wksI16(wks, offset + 2), wksI16(wks, offset + 4),
+          wksI16(wks, offset + 6)};
+}
+// A range-name record (11, 71): the name field, which need not hold a NUL,
+// and the bounds behind it.
+constexpr unsigned WKS_RANGE_NAME = 16;
+// Copies the current range-name record's name up to its first NUL, at most
+// WKS_RANGE_NAME bytes (a byte outside the body reads as 0), and a NUL into
+// name. Returns its bounds.
+WKSBOUNDS wksRangeName(const WKSFILE *wks, char name[WKS_RANGE_NAME + 1]);
+
 // ---- errors ------------------------------------------------------------------------
 // Shows "\n*** WKS error %d - %s\n" in a message box and returns code.
 int16_t wkser(int16_t code);
@@ -211,6 +233,11 @@ __attribute__((cold)) int16_t wksRaise(WKSFILE *wks, int16_t code);
 // BOF record afresh. False when the seek failed (nothing raised: the caller
 // raises its own code).
 [[nodiscard]] bool wksRestart(WKSFILE *wks);
+// The rewind of the range search: wksRestart and the BOF record read again,
+// which is current afterwards. 0; 28 when the seek failed, 27 on a read
+// error (both raised). A file that is now only an EOF record gives 0, with
+// the EOF record current.
+[[nodiscard]] int16_t wksRewindToStart(WKSFILE *wks);
 
 // ---- the cell cursor ---------------------------------------------------------------
 // Moves to the next cell record. 0; -1 at the EOF record; 36 (the cell lies

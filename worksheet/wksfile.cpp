@@ -211,27 +211,38 @@ int16_t WKSNEXTR(WKSFILE *wks) {
   return finishRead(wks, wanted, got, got);
 }
 
+int16_t wksRewindToStart(WKSFILE *wks) {
+  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
+  int16_t r = WKSNEXTR(wks);
+  return r > 0 ? r : 0; // -1: a file that is only an EOF record
+}
+
+WKSBOUNDS wksRangeName(const WKSFILE *wks, char name[WKS_RANGE_NAME + 1]) {
+  unsigned n = 0;
+  while (n < WKS_RANGE_NAME && wksByte(wks, n) != 0) {
+    name[n] = static_cast<char>(wksByte(wks, n));
+    ++n;
+  }
+  name[n] = 0;
+  return wksBoundsAt(wks, WKS_RANGE_NAME);
+}
+
 int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *startRow,
                 int16_t *endCol, int16_t *endRow) {
-  if (!wksRestart(wks)) return wksRaise(wks, WKS_ERR_RANGSEEK);
-  if (WKSNEXTR(wks) != 0) return wks->error;
+  int16_t r = wksRewindToStart(wks);
+  if (r != 0) return r;
   int matches = 0;
   for (;;) {
     if (wks->recType == WKS_EOF || wksIsCell(wks->recType)) break;
     if (WKSNEXTR(wks) > 0) return wks->error;
     if (wks->recType != WKS_RANGE && wks->recType != WKS_RANGE2) continue;
-    char rangeName[17]; // the 16-byte name field, which need not hold a NUL
-    unsigned n = 0;
-    while (n < 16 && wksByte(wks, n) != 0) {
-      rangeName[n] = static_cast<char>(wksByte(wks, n));
-      ++n;
-    }
-    rangeName[n] = 0;
+    char rangeName[WKS_RANGE_NAME + 1];
+    WKSBOUNDS b = wksRangeName(wks, rangeName);
     if (lstrcmpi(rangeName, name) != 0) continue;
-    *startCol = wksI16(wks, 16);
-    *startRow = wksI16(wks, 18);
-    *endCol = wksI16(wks, 20);
-    *endRow = wksI16(wks, 22);
+    *startCol = b.firstCol;
+    *startRow = b.firstRow;
+    *endCol = b.lastCol;
+    *endRow = b.lastRow;
     ++matches;
   }
   wks->error = 0;
