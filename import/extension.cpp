@@ -98,11 +98,6 @@ void takeName(void *context, const char *name, uint16_t type, const WKSBOUNDS &b
   if (list->count < INT16_MAX) ++list->count;
 }
 
-void closeImport() {
-  IMPORTSTATE &s = importState;
-  s.fileOpen = WKSCLOSE(s.pWks) != 0; // a refused close leaves the file open
-}
-
 } // namespace
 
 QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
@@ -115,28 +110,20 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
   } else if (how != QZ_RANGE_ACTIVE) {
     return QZ_ERR_ARGUMENT;
   }
-  // As IMPORTOPEN: one import at a time.
-  if (s.fileOpen) {
-    s.fileOpen = false;
-    (void)WKSCLOSE(&s.wks);
-  }
-  importReleaseRowMarks();
-  s.pWks = WKSOPEN(&s.wks, fileName);
-  if (!s.pWks) return QZ_ERR_CANNOT_OPEN;
-  s.fileOpen = true;
+  if (!importBegin(fileName)) return QZ_ERR_CANNOT_OPEN;
 
   int16_t r = 0;
   if (how == QZ_RANGE_NAME) {
     r = WKSRANG(s.pWks, range, &b.firstCol, &b.firstRow, &b.lastCol, &b.lastRow);
     if (r == -1) {
-      closeImport();
+      (void)importEnd();
       return QZ_ERR_NO_RANGE;
     }
   } else if (how == QZ_RANGE_ACTIVE) {
     WKSSHEETSCAN scan;
     r = wksScanSheet(s.pWks, &scan, nullptr, nullptr);
     if (r == 0 && activeOf(scan, &b) == QZ_ACTIVE_NONE) {
-      closeImport();
+      (void)importEnd();
       return QZ_ERR_NO_RANGE;
     }
     if (r == 0) r = wksToFirstCell(s.pWks); // where the search by name leaves it
@@ -144,12 +131,12 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
     r = wksToFirstCell(s.pWks);
   }
   if (r != 0) { // shown by the reader
-    closeImport();
+    (void)importEnd();
     return QZ_ERR_READ;
   }
   if (bounds) *bounds = toRange(b);
   if (!fits16(b)) {
-    closeImport();
+    (void)importEnd();
     return QZ_ERR_RANGE_SIZE;
   }
   s.rangeFirstCol = b.firstCol;

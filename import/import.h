@@ -58,6 +58,14 @@ void importUseRowMarks(bool use);
 
 // True when the reading exports may read through pWks.
 [[nodiscard]] bool importIsOpen();
+// Opens fileName as the one import: a file still open from an earlier one
+// is closed first (whatever its close gives), its row marks released. False
+// when WKSOPEN failed (it has shown why); nothing is open then.
+[[nodiscard]] bool importBegin(const char *fileName);
+// Closes the import's file and releases its row marks: WKSCLOSE's result. A
+// refused close (25, shown) leaves the file open, so that IMPORTCLOSE can
+// be asked again.
+int16_t importEnd();
 
 // ---- serial day numbers --------------------------------------------------------------
 // The serial and real value of the current record when it is a number in a

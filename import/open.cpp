@@ -80,7 +80,7 @@ bool importFieldText(int16_t field, const char *placeholder) {
   return s.cellText[0] != 0;
 }
 
-QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
+bool importBegin(const char *fileName) {
   IMPORTSTATE &s = importState;
   // One import at a time: a file still open from an earlier import is closed
   // first, so that its handle does not leak.
@@ -90,16 +90,31 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
   }
   importReleaseRowMarks();
   s.pWks = WKSOPEN(&s.wks, fileName);
-  if (!s.pWks) {
+  s.fileOpen = s.pWks != nullptr;
+  return s.fileOpen;
+}
+
+int16_t importEnd() {
+  IMPORTSTATE &s = importState;
+  int16_t r = WKSCLOSE(s.pWks);
+  if (r == 0) { // a refused close leaves the file open
+    s.fileOpen = false;
+    importReleaseRowMarks();
+  }
+  return r;
+}
+
+QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
+  IMPORTSTATE &s = importState;
+  if (!importBegin(fileName)) {
     QzReportError(QZ_MSG_CANNOT_OPEN, fileName);
     return 0;
   }
-  s.fileOpen = true;
   int16_t found = WKSRANG(s.pWks, "Database", &s.rangeFirstCol, &s.rangeFirstRow,
                           &s.rangeLastCol, &s.rangeLastRow);
   if (found == -1) {
     QzReportError(QZ_MSG_NO_DATABASE, fileName);
-    s.fileOpen = WKSCLOSE(s.pWks) != 0; // a refused close leaves the file open
+    (void)importEnd();
     return 0;
   }
   // A seek or read error during the search counts as found: the toolkit has
@@ -110,14 +125,8 @@ QZ_EXPORT int16_t IMPORTOPEN(const char *fileName, int16_t, int32_t) {
 }
 
 QZ_EXPORT int16_t IMPORTCLOSE() {
-  IMPORTSTATE &s = importState;
   if (!importIsOpen()) return 0; // nothing open: nothing to close
-  int16_t r = WKSCLOSE(s.pWks);
-  if (r == 0) { // a refused close leaves the file open
-    s.fileOpen = false;
-    importReleaseRowMarks();
-  }
-  return r;
+  return importEnd();
 }
 
 QZ_EXPORT int16_t GETIMPORTEXCLUSIONS(int16_t, int16_t *count) {
