@@ -25,9 +25,7 @@ constexpr int MAX_ROW = 8192;
 // keeps its place.
 WKSFILE infoSheet;
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int letterValue(char c) { return (c >= 'a' ? c - 'a' : c - 'A') + 1; }
+int letterValue(char c) { return upper(c) - 'A' + 1; }
 
 // One corner, "A1" to "IV8192": one or two letters, then a row without a
 // leading zero. Moves t past it; false when it is not one.

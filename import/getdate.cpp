@@ -52,14 +52,14 @@ void fromSerial(HOSTDATE *date, int16_t type, int32_t serial, double value, uint
 int splitNumbers(const char *t, int16_t slot[MAX_NUMBERS]) {
   int count = 0;
   while (count < MAX_NUMBERS) {
-    while (*t && *t != '*' && !(*t >= '0' && *t <= '9')) ++t;
+    while (*t && *t != '*' && !isDigit(*t)) ++t;
     if (!*t) break;
     if (*t == '*') {
       slot[count] = UNSPECIFIED;
       while (*t == '*') ++t;
     } else {
       uint16_t v = 0;
-      for (; *t >= '0' && *t <= '9'; ++t) v = static_cast<uint16_t>(v * 10u + static_cast<unsigned>(*t - '0'));
+      for (; isDigit(*t); ++t) v = static_cast<uint16_t>(v * 10u + static_cast<unsigned>(*t - '0'));
       slot[count] = static_cast<int16_t>(v);
     }
     ++count;

@@ -14,8 +14,6 @@ constexpr int16_t NOT_A_LETTER = 26;
 
 int16_t wrap16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first letters of t equal keyword, without regard to the case of A..Z.
 bool matches(const char *t, const char *keyword) {

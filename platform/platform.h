@@ -85,6 +85,14 @@ int16_t LibMain();
 // Sets up the local heap of the data segment; nothing to do here. Returns 1.
 int16_t LocalInit(uint16_t segment, uint16_t start, uint16_t end);
 
+// ---- characters ------------------------------------------------------------------------
+// The ASCII digits and letters, whatever the code page: every test of a
+// character that the library makes (range names, bounds, keywords, times).
+[[nodiscard]] constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// a..z as A..Z; every other byte as it is.
+[[nodiscard]] constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // ---- text ---------------------------------------------------------------------------
 // Compares two NUL-terminated texts without regard to the case of A..Z.
 // Returns <0, 0 or >0 as a is less than, equal to or greater than b.

@@ -38,15 +38,14 @@ constexpr char DIGIT_PAIRS[] =
     "8081828384858687888990919293949596979899";
 static_assert(sizeof DIGIT_PAIRS == 201);
 
-constexpr unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+// The byte of c after upper, as the comparison orders it.
+constexpr unsigned fold(char c) { return static_cast<unsigned char>(upper(c)); }
 
 } // namespace
 
 int lstrcmpi(const char *a, const char *b) {
-  const auto *p = reinterpret_cast<const unsigned char *>(a);
-  const auto *q = reinterpret_cast<const unsigned char *>(b);
-  while (*p && fold(*p) == fold(*q)) ++p, ++q;
-  return static_cast<int>(fold(*p)) - static_cast<int>(fold(*q));
+  while (*a && fold(*a) == fold(*b)) ++a, ++b;
+  return static_cast<int>(fold(*a)) - static_cast<int>(fold(*b));
 }
 
 uint8_t oemToAnsiByte(uint8_t oem) { return oem < 0x80 ? oem : OEM_TO_ANSI[oem - 0x80]; }

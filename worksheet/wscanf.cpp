@@ -266,7 +266,7 @@ uint32_t wksTextToInt(const char *t) {
   bool negative = *t == '-';
   if (*t == '-' || *t == '+') ++t;
   uint32_t v = 0;
-  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
+  for (; isDigit(*t); ++t) v = v * 10u + static_cast<uint32_t>(*t - '0');
   return negative ? 0u - v : v;
 }
 
