@@ -19,6 +19,7 @@ static_assert(offsetof(FIELDENTRY, fieldNo) == 0 && offsetof(FIELDENTRY, reserve
               offsetof(FIELDENTRY, name) == 4);
 static_assert(offsetof(FIELDLIST, count) == 0 && offsetof(FIELDLIST, entry) == 2);
 static_assert(std::is_standard_layout_v<HOSTDATE> && std::is_standard_layout_v<FIELDLIST>);
+static_assert(QZ_UNSPECIFIED_BYTE == 0xFE);
 
 constexpr uint32_t FIELDLIST_HEADER = 2;
 constexpr uint32_t FIELDENTRY_SIZE = 24;

@@ -64,6 +64,8 @@ typedef struct {
 
 /* The value written for a part that the cell does not give, or gives as '*'. */
 #define UNSPECIFIED (-2)
+/* UNSPECIFIED as it arrives in the 8-bit month and day of HOSTDATE: 0xFE. */
+#define QZ_UNSPECIFIED_BYTE ((uint8_t)(UNSPECIFIED & 0xFF))
 
 /* One entry of the field list block; 16-bit values are little-endian. */
 typedef struct {

@@ -26,7 +26,7 @@ constexpr int16_t SY = 0x1111;
 constexpr uint8_t SM = 0x22;
 constexpr uint8_t SD = 0x33;
 constexpr int16_t SMIN = 0x4444;
-constexpr uint8_t WILD = 0xFE; // UNSPECIFIED in an 8-bit field
+constexpr uint8_t WILD = QZ_UNSPECIFIED_BYTE; // UNSPECIFIED in an 8-bit field
 
 struct Date {
   int16_t year;
