@@ -1,3 +1,4 @@
+// builder.cpp - the worksheet builder: records framed as the file frames them, fixtures, files.
 #include "testkit/builder.h"
 
 #include <cstdio>

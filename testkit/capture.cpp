@@ -1,3 +1,4 @@
+// capture.cpp - message boxes and host reports caught for the tests, in order of arrival.
 #include "testkit/capture.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// cells.cpp - one-record fixtures: a row of cells below the field names, held open as record 1.
 #include "testkit/cells.h"
 
 #include "qznv-wks.h"

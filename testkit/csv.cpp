@@ -1,3 +1,4 @@
+// csv.cpp - CSV text read back into rows and fields.
 #include "testkit/csv.h"
 
 namespace csv {

@@ -1,3 +1,4 @@
+// run.cpp - a program of the project run as a child process (fork and exec), its output caught.
 #include "testkit/run.h"
 
 #include <dirent.h>

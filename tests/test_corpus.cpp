@@ -1,4 +1,4 @@
-// Real-world worksheets: wksimport is run on every file of the shared corpus
+// test_corpus.cpp - real-world worksheets: wksimport is run on every file of the shared corpus
 // and its output is compared with the readings of independent spreadsheet
 // readers kept beside each file.
 #include <gtest/gtest.h>

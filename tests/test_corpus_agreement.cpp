@@ -1,4 +1,4 @@
-// Real-world agreement: every WKS and WK1 file of the shared corpus, the
+// test_corpus_agreement.cpp - real-world agreement: every WKS and WK1 file of the shared corpus, the
 // whole active area (--range all --header none), cell by cell against the
 // independent readers' outputs kept beside it (gnumeric's ssconvert and
 // libwps's wks2csv). Every difference must be one of the kinds in the table

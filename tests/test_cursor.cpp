@@ -1,4 +1,4 @@
-// The cell cursor: cells in file order with the unsorted check, the rewind
+// test_cursor.cpp - the cell cursor: cells in file order with the unsorted check, the rewind
 // when a position at or before the last cell passed is asked for, and the
 // seek to a cell with its four outcomes.
 #include <gtest/gtest.h>

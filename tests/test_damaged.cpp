@@ -1,4 +1,4 @@
-// Damaged worksheets: one valid fixture, one thing broken per row, and the
+// test_damaged.cpp - damaged worksheets: one valid fixture, one thing broken per row, and the
 // exact transcript of what the host receives (results, texts, message boxes
 // and host reports, in order).
 #include <gtest/gtest.h>

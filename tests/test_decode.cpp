@@ -1,4 +1,4 @@
-// Cell value decoding: every kind of cell, the date formula and its near
+// test_decode.cpp - cell value decoding: every kind of cell, the date formula and its near
 // misses, the STRING look-ahead, records that are no cells, and bodies whose
 // text or code would run past the record or the field.
 #include <gtest/gtest.h>

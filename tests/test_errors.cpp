@@ -1,4 +1,4 @@
-// wkser and the toolkit's message table: every code shows its own text in
+// test_errors.cpp - wkser and the toolkit's message table: every code shows its own text in
 // the box, a code outside 1..40 shows entry 0 with its own number, and the
 // code comes back unchanged.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The extensions beside the nine exports: an import opened on a named range,
+// test_extension.cpp - the extensions beside the nine exports: an import opened on a named range,
 // on bounds text or on the active area, which then reads exactly as an
 // import of "Database" with those bounds; what a worksheet holds; a field's
 // exact number; a field's text in the worksheet's own code page. Each with

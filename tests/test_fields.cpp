@@ -1,4 +1,4 @@
-// The field list block and record selection: the names of the "Database"
+// test_fields.cpp - the field list block and record selection: the names of the "Database"
 // range's first row in a block of 2 + 24 x count bytes, and the record whose
 // fields are read next.
 #include <gtest/gtest.h>

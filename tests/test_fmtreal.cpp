@@ -1,4 +1,4 @@
-// Real-to-text formatting: the integer part in full, a point, at most 9
+// test_fmtreal.cpp - real-to-text formatting: the integer part in full, a point, at most 9
 // fraction digits with the last one rounded half up, trailing zeros removed.
 #include <gtest/gtest.h>
 

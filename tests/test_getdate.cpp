@@ -1,4 +1,4 @@
-// GETIMPORTDATE: a field as the host's date record. The record is filled
+// test_getdate.cpp - GETIMPORTDATE: a field as the host's date record. The record is filled
 // with sentinel values before each call, so every case shows both what was
 // written and that the parts the type does not name kept the host's values.
 #include <gtest/gtest.h>

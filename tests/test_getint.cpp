@@ -1,4 +1,4 @@
-// GETIMPORTINT: a field as a 16-bit integer. The host's value is filled with
+// test_getint.cpp - GETIMPORTINT: a field as a 16-bit integer. The host's value is filled with
 // a sentinel before each call, so every case shows whether it was written.
 #include <gtest/gtest.h>
 

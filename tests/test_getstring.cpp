@@ -1,4 +1,4 @@
-// GETIMPORTSTRING: a field as host text. Each case builds a worksheet whose
+// test_getstring.cpp - GETIMPORTSTRING: a field as host text. Each case builds a worksheet whose
 // "Database" range has one field and one record, reads that record's cell
 // into a guarded buffer and compares the text that arrives.
 #include <gtest/gtest.h>

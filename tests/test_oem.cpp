@@ -1,4 +1,4 @@
-// OEM to ANSI: code page 437 to Windows-1252, one byte for one byte. The
+// test_oem.cpp - OEM to ANSI: code page 437 to Windows-1252, one byte for one byte. The
 // exact part of the table is checked against the system's own converter.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Opening and closing an import: the record count, every way an open can
+// test_open.cpp - opening and closing an import: the record count, every way an open can
 // fail with what the user and the host are told (in order), the file closed
 // after each failure, closing with nothing open, the exclusions and WEP.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The platform layer: memory blocks, read-only files with exact positions
+// test_platform.cpp - the platform layer: memory blocks, read-only files with exact positions
 // across the block buffer, the message box and host report sinks, LocalInit.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The record reader: opening and validating a worksheet, record framing with
+// test_reader.cpp - the record reader: opening and validating a worksheet, record framing with
 // the one-header look-ahead, the position of the last cell passed, the range
 // name search and closing. Every case runs on a zero-filled handle of its own.
 #include <gtest/gtest.h>

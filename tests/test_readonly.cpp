@@ -1,4 +1,4 @@
-// The worksheet is only ever read: an import opens it read-only, leaves its
+// test_readonly.cpp - the worksheet is only ever read: an import opens it read-only, leaves its
 // bytes and times as they were, and closes every file it opened, also when
 // IMPORTOPEN fails.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Replays the inputs that the fuzz targets once broke, and the seed corpus,
+// test_regressions.cpp - replays the inputs that the fuzz targets once broke, and the seed corpus,
 // through the same drivers as the fuzz targets: every input must keep every
 // promise that the drivers check, and run clean under the sanitizers.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The whole road of an import: open, field list, every record, every field
+// test_road.cpp - the whole road of an import: open, field list, every record, every field
 // through the three readers, close; and the calls that come without an open
 // import or before a record was selected.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Row marks: a rewind resumes at the nearest marked row instead of at the
+// test_rowmarks.cpp - row marks: a rewind resumes at the nearest marked row instead of at the
 // file's start. The host must see exactly what it sees without them: the
 // same session of record selections and field reads, in orders that step
 // back often, runs once with marks and once without, and every result,

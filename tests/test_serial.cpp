@@ -1,4 +1,4 @@
-// Serial day numbers: day 0 is 30 December 1899, the fraction is the time
+// test_serial.cpp - serial day numbers: day 0 is 30 December 1899, the fraction is the time
 // of day; the cells that hold them carry one of nine date or time formats.
 #include <gtest/gtest.h>
 

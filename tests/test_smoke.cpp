@@ -1,3 +1,4 @@
+// test_smoke.cpp - the shortest road through the exports: a table opened and its fields read.
 #include <gtest/gtest.h>
 
 #include "import/import.h"

@@ -1,4 +1,4 @@
-// The module definition and the shared library agree: the definition names
+// test_symbols.cpp - the module definition and the shared library agree: the definition names
 // the nine exports with their ordinals and the extensions after them, the
 // library's dynamic symbol table holds exactly those and the host-side
 // platform functions, and the exports are reachable by name with C linkage.

@@ -1,4 +1,4 @@
-// The formatted cell reader: one directive per column of a row, each cell
+// test_wscanf.cpp - the formatted cell reader: one directive per column of a row, each cell
 // converted to the directive's destination, empty values for missing cells,
 // and the column and row moved on to the next row.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// QZNV-WKS.DLL as a Windows host loads it: by file name or by module name,
+// test_dll.cpp - QZNV-WKS.DLL as a Windows host loads it: by file name or by module name,
 // each export of QZNV-WKS.def reached by its ordinal and by its name (the
 // same function), the host-side functions by name, and the DLL's own state,
 // apart from the copy of the library that this test links.

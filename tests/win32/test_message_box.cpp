@@ -1,4 +1,4 @@
-// Without a sink of the host's, a toolkit error is a real message box of
+// test_message_box.cpp - Without a sink of the host's, a toolkit error is a real message box of
 // the system's: USER's MessageBoxA, owned by the active window, with the
 // caption QZNV-WKS, the framed toolkit line and the information icon.
 // A CBT hook on this thread reads each box as it is activated and presses
