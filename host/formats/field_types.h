@@ -12,9 +12,6 @@
 
 namespace wksimport {
 
-// UNSPECIFIED as it arrives in the 8-bit month and day of a HOSTDATE.
-constexpr uint8_t UNSPECIFIED_BYTE = static_cast<uint8_t>(UNSPECIFIED);
-static_assert(UNSPECIFIED_BYTE == 0xFE);
 
 enum class Reader { Date, Integer };
 

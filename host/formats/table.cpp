@@ -103,12 +103,12 @@ void renderText(const FieldType &type, const TypedValue &v, std::string &out, bo
     out += d.year == UNSPECIFIED ? "*" : fourDigits ? yearText(d.year) : std::to_string(d.year);
   if (v.written & PART_MONTH) {
     out += (v.written & PART_YEAR) ? "-" : "--";
-    if (d.month == UNSPECIFIED_BYTE) out += '*';
+    if (d.month == QZ_UNSPECIFIED_BYTE) out += '*';
     else appendTwoDigits(out, d.month);
   }
   if (v.written & PART_DAY) {
     out += '-';
-    if (d.day == UNSPECIFIED_BYTE) out += '*';
+    if (d.day == QZ_UNSPECIFIED_BYTE) out += '*';
     else appendTwoDigits(out, d.day);
   }
   if (v.written & PART_MINUTES) {
@@ -146,9 +146,9 @@ void renderJson(const FieldType &type, const TypedValue &v, std::string &out) {
 // gives day 44.
 bool inCalendar(const TypedValue &v) {
   const HOSTDATE &d = v.date;
-  if ((v.written & PART_MONTH) && d.month != UNSPECIFIED_BYTE && (d.month < 1 || d.month > 12))
+  if ((v.written & PART_MONTH) && d.month != QZ_UNSPECIFIED_BYTE && (d.month < 1 || d.month > 12))
     return false;
-  if ((v.written & PART_DAY) && d.day != UNSPECIFIED_BYTE && (d.day < 1 || d.day > 31))
+  if ((v.written & PART_DAY) && d.day != QZ_UNSPECIFIED_BYTE && (d.day < 1 || d.day > 31))
     return false;
   if ((v.written & PART_MINUTES) && d.minutes != UNSPECIFIED && (d.minutes < 0 || d.minutes >= 1440))
     return false;

@@ -119,8 +119,8 @@ int windowedYear(int year) {
 std::optional<Plan> planEvent(const RecordDate &date, int stampYear, Keyword keyword,
                               std::optional<int16_t> ordinal) {
   const bool yearGiven = date.year != UNSPECIFIED;
-  const bool monthGiven = date.month != UNSPECIFIED_BYTE;
-  const bool dayGiven = date.day != UNSPECIFIED_BYTE;
+  const bool monthGiven = date.month != QZ_UNSPECIFIED_BYTE;
+  const bool dayGiven = date.day != QZ_UNSPECIFIED_BYTE;
   const int year = yearGiven ? windowedYear(date.year) : stampYear;
   if (year < 1 || year > LAST_YEAR) return std::nullopt;
   if (monthGiven && (date.month < 1 || date.month > 12)) return std::nullopt;

@@ -15,7 +15,7 @@
 namespace wksimport {
 
 // The date as GETIMPORTDATE gave it: the year as the cell gives it (93 for
-// 12/25/93), UNSPECIFIED for a part not given (UNSPECIFIED_BYTE in month and day).
+// 12/25/93), UNSPECIFIED for a part not given (QZ_UNSPECIFIED_BYTE in month and day).
 struct RecordDate {
   int16_t year = 0;
   uint8_t month = 0;
