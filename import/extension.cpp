@@ -27,30 +27,41 @@ WKSFILE infoSheet;
 
 int letterValue(char c) { return upper(c) - 'A' + 1; }
 
-// One corner, "A1" to "IV8192": one or two letters, then a row without a
-// leading zero. Moves t past it; false when it is not one.
-bool parseCorner(const char *&t, int16_t *col, int16_t *row) {
-  if (!isLetter(*t)) return false;
-  int c = letterValue(*t++);
-  if (isLetter(*t)) c = c * 26 + letterValue(*t++);
-  if (c - 1 > MAX_COLUMN || !isDigit(*t) || *t == '0') return false;
-  int r = 0;
-  for (int digits = 0; isDigit(*t); ++t)
-    if (++digits > 4) return false;
-    else r = r * 10 + (*t - '0');
-  if (r > MAX_ROW) return false;
-  *col = static_cast<int16_t>(c - 1);
-  *row = static_cast<int16_t>(r - 1);
+// One corner: letters, then digits; moves t past them. False when either is
+// missing: the text does not have the form of bounds. *valid tells whether
+// it names a cell within "A1" to "IV8192": one or two letters, a row
+// without a leading zero; only then are col and row written.
+bool scanCorner(const char *&t, bool *valid, int16_t *col, int16_t *row) {
+  int c = 0, letters = 0;
+  for (; isLetter(*t); ++t)
+    if (++letters <= 2) c = c * 26 + letterValue(*t);
+  if (letters == 0) return false;
+  const bool leadingZero = *t == '0';
+  int r = 0, digits = 0;
+  for (; isDigit(*t); ++t)
+    if (++digits <= 4) r = r * 10 + (*t - '0');
+  if (digits == 0) return false;
+  *valid = letters <= 2 && c - 1 <= MAX_COLUMN && !leadingZero && digits <= 4 && r <= MAX_ROW;
+  if (*valid) {
+    *col = static_cast<int16_t>(c - 1);
+    *row = static_cast<int16_t>(r - 1);
+  }
   return true;
 }
 
-// "A1..H20" or "A1:H20", nothing before or after.
-bool parseBounds(const char *t, WKSBOUNDS *b) {
-  if (!parseCorner(t, &b->firstCol, &b->firstRow)) return false;
+// What a text of bounds is: "A1..H20" or "A1:H20", nothing before or
+// after, each corner letters then digits (the form); within the format's
+// limits, or outside them.
+enum class BoundsText { NOT_BOUNDS, OUT_OF_LIMITS, BOUNDS };
+
+BoundsText readBounds(const char *t, WKSBOUNDS *b) {
+  bool first = false, last = false;
+  if (!scanCorner(t, &first, &b->firstCol, &b->firstRow)) return BoundsText::NOT_BOUNDS;
   if (t[0] == ':') t += 1;
   else if (t[0] == '.' && t[1] == '.') t += 2;
-  else return false;
-  return parseCorner(t, &b->lastCol, &b->lastRow) && *t == 0;
+  else return BoundsText::NOT_BOUNDS;
+  if (!scanCorner(t, &last, &b->lastCol, &b->lastRow) || *t != 0) return BoundsText::NOT_BOUNDS;
+  return first && last ? BoundsText::BOUNDS : BoundsText::OUT_OF_LIMITS;
 }
 
 // The counts that the exports keep in 16 bits: fields (columns) and rows.
@@ -102,9 +113,13 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
                                   QZRANGE *bounds) {
   IMPORTSTATE &s = importState;
   WKSBOUNDS b{};
-  if (how == QZ_RANGE_NAME || how == QZ_RANGE_BOUNDS) {
+  if (how == QZ_RANGE_NAME || how == QZ_RANGE_BOUNDS || how == QZ_RANGE_TEXT) {
     if (!range) return QZ_ERR_ARGUMENT;
-    if (how == QZ_RANGE_BOUNDS && !parseBounds(range, &b)) return QZ_ERR_BAD_BOUNDS;
+    const BoundsText text = how == QZ_RANGE_NAME ? BoundsText::NOT_BOUNDS : readBounds(range, &b);
+    if (how == QZ_RANGE_BOUNDS && text != BoundsText::BOUNDS) return QZ_ERR_BAD_BOUNDS;
+    if (text == BoundsText::OUT_OF_LIMITS) return QZ_ERR_BAD_BOUNDS;
+    // Text without the form of bounds is a name.
+    if (how == QZ_RANGE_TEXT) how = text == BoundsText::BOUNDS ? QZ_RANGE_BOUNDS : QZ_RANGE_NAME;
   } else if (how != QZ_RANGE_ACTIVE) {
     return QZ_ERR_ARGUMENT;
   }

@@ -145,6 +145,9 @@ int16_t  QZ_API IMPORTCLOSE(void);                                           /* 
                              to case, the last of several before the first cell wins */
 #define QZ_RANGE_BOUNDS 2 /* bounds text: "A1..H20" or "A1:H20", letters in either case */
 #define QZ_RANGE_ACTIVE 3 /* the worksheet's active area (the range text is not read) */
+#define QZ_RANGE_TEXT   4 /* bounds text where the text has their form (letters, then
+                             digits, .. or :, letters, then digits), else a name;
+                             bounds of that form outside A1..IV8192 are bad bounds */
 
 /* Where the active area comes from. */
 #define QZ_ACTIVE_NONE   0 /* the worksheet holds no cell: there is none */
@@ -180,8 +183,9 @@ typedef struct {
 } QZSHEETINFO;           /* 14 bytes */
 
 /* 10. Opens an import on a range other than "Database": how is QZ_RANGE_NAME
- * (range is the name), QZ_RANGE_BOUNDS (range is bounds text) or
- * QZ_RANGE_ACTIVE (range is not read and may be null). The records, the
+ * (range is the name), QZ_RANGE_BOUNDS (range is bounds text), QZ_RANGE_TEXT
+ * (range is either, as its form says) or QZ_RANGE_ACTIVE (range is not read
+ * and may be null). The records, the
  * field list and the field readers then behave exactly as after IMPORTOPEN
  * on a range named "Database" with those bounds; IMPORTCLOSE closes it. As
  * IMPORTOPEN, it first closes an import that is still open.

@@ -346,7 +346,8 @@ TEST(ImportOpenRange, FailuresLeaveNoImportOpen) {
        {wksBox(37, "WKSOPEN: Both worksheet names are empty")}},
       {"read error in the active area's pass", damaged.path(), QZ_RANGE_ACTIVE, nullptr,
        QZ_ERR_READ, {wksBox(27, "WKSNEXTR: Read Error")}},
-      {"unknown choice", good.path(), 4, "A1..B2", QZ_ERR_ARGUMENT, {}},
+      {"unknown choice", good.path(), 5, "A1..B2", QZ_ERR_ARGUMENT, {}},
+      {"no text", good.path(), QZ_RANGE_TEXT, nullptr, QZ_ERR_ARGUMENT, {}},
       {"no name", good.path(), QZ_RANGE_NAME, nullptr, QZ_ERR_ARGUMENT, {}},
       {"no bounds", good.path(), QZ_RANGE_BOUNDS, nullptr, QZ_ERR_ARGUMENT, {}},
   };
@@ -578,4 +579,41 @@ TEST(GetImportRawString, TheFieldTextInTheWorksheetsOwnBytes) {
   char guard[4] = "ABC";
   EXPECT_EQ(GETIMPORTRAWSTRING(0, guard, 0), 1);
   EXPECT_STREQ(guard, "ABC");
+}
+
+// QZ_RANGE_TEXT: text of the form of bounds is bounds, out of the limits
+// bad bounds; any other text is a name, found or not as a name is.
+TEST(ImportOpenRange, TextIsBoundsByItsFormAndElseAName) {
+  wkb::Sheet s;
+  s.bof().range("A1-B2", 0, 0, 1, 1).range("Sales", 0, 0, 1, 2);
+  s.label(0, 0, "'a").label(1, 0, "'b").label(0, 1, "'1").label(1, 2, "'2").eof();
+  wkb::TempFile f(s.bytes);
+  struct Case {
+    const char *text;
+    int16_t result;
+    QZRANGE bounds;
+  } cases[] = {
+      {"A1..B3", 2, {0, 0, 1, 2}},
+      {"b1:b2", 1, {1, 0, 1, 1}},
+      {"sales", 2, {0, 0, 1, 2}},
+      {"A1-B2", 1, {0, 0, 1, 1}},  // a name, not bounds
+      {"A1..B", QZ_ERR_NO_RANGE, {}},
+      {"A1...B2", QZ_ERR_NO_RANGE, {}},
+      {" A1..B2", QZ_ERR_NO_RANGE, {}},
+      {"ZZ1..A2", QZ_ERR_BAD_BOUNDS, {}},
+      {"A0..B2", QZ_ERR_BAD_BOUNDS, {}},
+      {"A1..B8193", QZ_ERR_BAD_BOUNDS, {}},
+      {"AAA1..B2", QZ_ERR_BAD_BOUNDS, {}},
+      {"A99999..B2", QZ_ERR_BAD_BOUNDS, {}},
+  };
+  for (const Case &c : cases) {
+    int before = platformOpenFileCount();
+    QZRANGE b{-9, -9, -9, -9};
+    EXPECT_EQ(IMPORTOPENRANGE(f.path(), QZ_RANGE_TEXT, c.text, &b), c.result) << c.text;
+    EXPECT_EQ(b, c.result >= 0 ? c.bounds : (QZRANGE{-9, -9, -9, -9})) << c.text;
+    if (c.result >= 0) {
+      EXPECT_EQ(IMPORTCLOSE(), 0);
+    }
+    EXPECT_EQ(platformOpenFileCount(), before) << c.text;
+  }
 }

@@ -12,28 +12,6 @@ namespace wksimport {
 
 namespace {
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Letters, then digits; moves at past them. False when either is missing.
-bool corner(const std::string &t, size_t &at) {
-  size_t start = at;
-  while (at < t.size() && isLetter(t[at])) ++at;
-  if (at == start) return false;
-  start = at;
-  while (at < t.size() && isDigit(t[at])) ++at;
-  return at > start;
-}
-
-bool looksLikeBounds(const std::string &t) {
-  size_t at = 0;
-  if (!corner(t, at)) return false;
-  if (t.compare(at, 2, "..") == 0) at += 2;
-  else if (at < t.size() && t[at] == ':') at += 1;
-  else return false;
-  return corner(t, at) && at == t.size();
-}
-
 std::string nameOf(const QZNAMEDRANGE &r) { return std::string(r.name, strnlen(r.name, sizeof r.name)); }
 
 const char *activeSource(int16_t from) {
@@ -81,8 +59,7 @@ std::string counted(int32_t n, const char *noun) {
 
 RangeChoice rangeChoice(const std::string &range) {
   if (range == "all") return {QZ_RANGE_ACTIVE, ""};
-  if (looksLikeBounds(range)) return {QZ_RANGE_BOUNDS, range};
-  return {QZ_RANGE_NAME, range};
+  return {QZ_RANGE_TEXT, range};
 }
 
 SheetInfo readSheetInfo(const std::string &file) {

@@ -17,9 +17,9 @@
 
 namespace wksimport {
 
-// How --range TEXT is passed to IMPORTOPENRANGE: "all" is the active area,
-// text of the form A1..H20 or A1:H20 (letters and digits) is bounds, and
-// anything else a range name.
+// How --range TEXT is passed to IMPORTOPENRANGE: "all" is the active area;
+// any other text is bounds where it has their form (A1..H20, A1:H20) and
+// else a range name, as the library tells them apart (QZ_RANGE_TEXT).
 struct RangeChoice {
   int16_t how;
   std::string text;
