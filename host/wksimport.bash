@@ -3,7 +3,7 @@
 # --codepage and --date-order, and files for the worksheet and -o.
 
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
-  --max-input --range --header --numbers --dates --codepage --info --start --date-order --summary
+  --keep-empty --max-input --range --header --numbers --dates --codepage --info --start --date-order --summary
   --description --location --categories --end-time --duration --alarm --repeat --repeat-week
   --tz --help -h --version"
 _wksimport_formats="csv tsv json jsonl ics"

@@ -153,7 +153,10 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
     Result r = wksimport({path});
     if (file == "database/ksbase-database.wk1") {
       EXPECT_EQ(r.status, 0) << file;
-      EXPECT_EQ(r.err, "") << file;
+      // Its range holds one empty row below the last record.
+      EXPECT_EQ(r.err, "wksimport: 1 empty record after the last with a value is not written "
+                       "(--keep-empty writes them)\n")
+          << file;
     } else if (notLotus(file)) {
       EXPECT_EQ(r.status, 1) << file;
       EXPECT_EQ(r.out, "") << file;
@@ -177,7 +180,7 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
 // The real database: 15 fields and 84 records, as gnumeric read them.
 TEST(Corpus, KsbaseDatabaseAgreesWithGnumeric) {
   SKIP_WITHOUT_CORPUS();
-  Result r = wksimport({CORPUS + "/database/ksbase-database.wk1"});
+  Result r = wksimport({"--keep-empty", CORPUS + "/database/ksbase-database.wk1"});
   ASSERT_EQ(r.status, 0) << r.err;
   Table ours = csv::parse(r.out);
   Table gnumeric = csv::parse(slurp(CORPUS + "/public/opf-KSBASE.WK1.ssconvert.csv"));
@@ -258,7 +261,7 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     ASSERT_EQ(add.status, 0) << file << ": " << add.err;
     // Every row a record, below a header of column letters: the first row's
     // cells as they are, not made into field names.
-    Result r = wksimport({"--header", "none", copy});
+    Result r = wksimport({"--header", "none", "--keep-empty", copy});
     std::remove(copy.c_str());
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     Table ours = csv::parse(r.out);

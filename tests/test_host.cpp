@@ -298,20 +298,62 @@ TEST(HostRecords, SelectsTheRecordsAsked) {
   }
 }
 
-// A range that reaches below the last cell of the worksheet: those records
-// are there, with every field empty.
-TEST(HostRecords, RecordsAfterTheLastCellAreEmpty) {
+// A range that reaches below its last record with a value: the empty
+// records after it are counted, not written (a range as tall as the
+// worksheet would otherwise write thousands of empty lines); --keep-empty
+// writes them, with every field empty. Empty records between records with
+// values stay, whether below the worksheet's last cell or not.
+TEST(HostRecords, EmptyRecordsAfterTheLastWithAValueAreLeftOut) {
   wkb::Sheet s;
-  s.bof().range("Database", 0, 0, 1, 3);
+  s.bof().range("Database", 0, 0, 1, 6);
   s.label(0, 0, "'A").label(1, 0, "'B").label(0, 1, "'x").number(1, 1, 2.5);
+  s.label(0, 3, "'y").label(0, 4, "'");  // an empty label is an empty value
+  s.label(3, 5, "'beyond the range");
   s.eof();
   wkb::TempFile f(s.bytes);
-  Result csv = wksimport({f.path()});
-  EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out, "A,B\r\nx,2.5\r\n,\r\n,\r\n");
-  Result json = wksimport({"-f", "jsonl", "-t", "B=year", f.path()});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.out, "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n");
+  const std::string left = "wksimport: 3 empty records after the last with a value are not "
+                           "written (--keep-empty writes them)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n", left},
+      {{"--keep-empty"}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n,\r\n,\r\n,\r\n", ""},
+      {{"-f", "jsonl", "-t", "B=year"},
+       "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"y\",\"B\":null}\n", left},
+      {{"-f", "jsonl", "-t", "B=year", "--keep-empty"},
+       "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"y\",\"B\":null}\n"
+       "{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n",
+       ""},
+      {{"-f", "json", "--records", "4-"}, "[]\n", left},
+      {{"--records", "2-3", "--quiet"}, "A,B\r\n,\r\ny,\r\n", ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(f.path());
+    Result r = wksimport(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
+  }
+}
+
+// A range beyond the worksheet's columns A..IV and rows 1..8192 holds no
+// cell: it is refused, not written as millions of empty records.
+TEST(HostRecords, ARangeBeyondTheWorksheetIsRefused) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 32766, 32766).range("Low", 0, 8190, 1, 8192);
+  s.label(0, 0, "'A").eof();
+  wkb::TempFile f(s.bytes);
+  Result wide = wksimport({f.path()});
+  EXPECT_EQ(wide.status, 1);
+  EXPECT_EQ(wide.out, "");
+  EXPECT_EQ(wide.err, "wksimport: cannot import " + std::string(f.path()) +
+                          ": the range A1..AVLG32767 (columns 0 to 32766, rows 0 to 32766) "
+                          "reaches beyond the worksheet's columns A to IV and rows 1 to 8192\n");
+  Result low = wksimport({"--range", "low", f.path()});
+  EXPECT_EQ(low.status, 1);
+  EXPECT_NE(low.err.find("rows 8190 to 8192) reaches beyond"), std::string::npos) << low.err;
 }
 
 TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
@@ -644,8 +686,8 @@ TEST(HostFormats, ARecordOfOneEmptyFieldIsAnEmptyQuotedValue) {
     const char *file;
     std::string expected;
   } cases[] = {
-      {"csv", one.path(), "Name\r\n\"\"\r\nx\r\n\"\"\r\n"},
-      {"tsv", one.path(), "Name\n\"\"\nx\n\"\"\n"},
+      {"csv", one.path(), "Name\r\n\"\"\r\nx\r\n"},
+      {"tsv", one.path(), "Name\n\"\"\nx\n"},
       {"csv", two.path(), "A,B\r\n,\r\nx,\r\n"},
       {"tsv", two.path(), "A\tB\n\t\nx\t\n"},
   };

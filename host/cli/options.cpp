@@ -214,6 +214,15 @@ constexpr KnownOption OPTIONS[] = {
        o.quiet = true;
        return {};
      }},
+    {0, "keep-empty", "",
+     "write the empty records after the last record with\n"
+     "a value too (they are left out and counted)",
+     [](std::string_view, std::string_view, Options &o) -> std::string {
+       o.keepEmpty = true;
+       return {};
+     },
+     Action::Run, Section::General, NOT_ICS,
+     "--keep-empty does not apply to --format ics (a record without a start is skipped)"},
     {0, "raw", "",
      "typed values exactly as received, also those that\n"
      "are no date",

@@ -40,6 +40,7 @@ struct Options {
   std::optional<std::string> output;  // none (or "-" given): standard output
   bool quiet = false;                 // no library messages, no warnings
   bool raw = false;                   // typed values as received, not checked
+  bool keepEmpty = false;             // empty records after the last with a value too
   bool info = false;                  // --info: what the worksheet holds
   std::string range = "Database";     // --range: a name, bounds text or "all"
   Header header = Header::FirstRow;

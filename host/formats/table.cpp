@@ -190,27 +190,39 @@ Written TableWriter::write(const Records &records, Output &out) {
   oem_ = records.oem;
   notDates_ = 0;
   begin(records.names);
-  const std::vector<const FieldType *> &types = records.types;
-  bool pastEnd = false;
-  for (int32_t n = records.first - records.shift; n <= records.last - records.shift; ++n) {
+  types_ = &records.types;
+  held_ = 0;
+  const int64_t last = records.last - records.shift;
+  for (int64_t n = records.first - records.shift; n <= last; ++n) {
     // -1: the record lies after the worksheet's last cell, and so do
-    // all that follow: their cells are absent.
-    if (!pastEnd && SETIMPORTRECORD(static_cast<int16_t>(n)) == -1) pastEnd = true;
-    beginRecord();
-    for (size_t k = 0; k < types.size(); ++k) {
-      if (pastEnd) writeAbsent(types[k]);
-      else if (types[k]) writeTyped(static_cast<int16_t>(k), *types[k]);
+    // all that follow: their cells are absent, the records empty.
+    if (SETIMPORTRECORD(static_cast<int16_t>(n)) == -1) {
+      held_ += last - n + 1;
+      break;
+    }
+    startRecord();
+    for (size_t k = 0; k < types_->size(); ++k) {
+      const FieldType *type = (*types_)[k];
+      if (type) writeTyped(static_cast<int16_t>(k), *type);
       else writeText(static_cast<int16_t>(k));
     }
-    endRecord();
+    finishRecord();
   }
+  // Empty records after the last with a value make no table longer.
+  const int64_t dropped = settings_.keepEmpty ? 0 : held_;
+  if (settings_.keepEmpty) writeHeldRecords();
   end();
   Written w;
   if (notDates_ > 0)
-    w.warning = std::to_string(notDates_) +
-                (notDates_ == 1 ? " typed value was no date and is written empty"
-                                : " typed values were no dates and are written empty") +
-                " (--raw writes them as read)";
+    w.warnings.push_back(std::to_string(notDates_) +
+                         (notDates_ == 1 ? " typed value was no date and is written empty"
+                                         : " typed values were no dates and are written empty") +
+                         " (--raw writes them as read)");
+  if (dropped > 0)
+    w.warnings.push_back(std::to_string(dropped) +
+                         (dropped == 1 ? " empty record after the last with a value is"
+                                       : " empty records after the last with a value are") +
+                         " not written (--keep-empty writes them)");
   return w;
 }
 
@@ -228,10 +240,59 @@ bool TableWriter::listFields(const Records &records, Output &out) {
   return true;
 }
 
+// A record is held back while its values are empty: nothing of it is
+// written until a value is not, and a record that stays empty is counted
+// (held_) and written only when a record with a value follows it.
+void TableWriter::startRecord() {
+  holding_ = true;
+  emptyFields_ = 0;
+}
+
+// The first value of the record that is not empty: the records held before
+// it, then its own start and its empty values.
+void TableWriter::release() {
+  writeHeldRecords();
+  beginRecord();
+  for (size_t k = 0; k < emptyFields_; ++k) writeAbsent((*types_)[k]);
+  holding_ = false;
+}
+
+void TableWriter::finishRecord() {
+  if (holding_) ++held_;
+  else endRecord();
+}
+
+void TableWriter::writeHeldRecords() {
+  for (; held_ > 0; --held_) {
+    beginRecord();
+    for (const FieldType *type : *types_) writeAbsent(type);
+    endRecord();
+  }
+}
+
+// An empty value is written as writeAbsent writes it: nothing, or null.
+void TableWriter::emit(std::string_view text, bool isJson) {
+  if (holding_) {
+    if (isJson ? text == "null" : text.empty()) {
+      ++emptyFields_;
+      return;
+    }
+    release();
+  }
+  value(text, isJson);
+}
+
 void TableWriter::writeText(int16_t field) {
   // The worksheet's own bytes, converted straight from its code page.
   GETIMPORTRAWSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
   text_.back() = '\0';
+  if (holding_) {
+    if (text_[0] == '\0') {
+      ++emptyFields_;
+      return;
+    }
+    release();
+  }
   if ((settings_.style.exactNumbers || settings_.style.isoDates) && writeNumber(field)) return;
   // Most texts have no marked byte and are copied once, straight into the
   // output; the others are converted and escaped.
@@ -264,13 +325,13 @@ void TableWriter::writeTyped(int16_t field, const FieldType &type) {
   TypedValue v = type.reader == Reader::Date ? readDate(field, type) : readInteger(field, type);
   if (!settings_.raw && type.reader == Reader::Date && v.read && !isDate(field, type, v, text_)) {
     ++notDates_;
-    writeAbsent(&type);
+    emit(json_ ? "null" : "", json_);
     return;
   }
   scratch_.clear();
   if (json_) renderJson(type, v, scratch_);
   else renderText(type, v, scratch_, settings_.style.fourDigitYears);
-  value(scratch_, json_);
+  emit(scratch_, json_);
 }
 
 void TableWriter::writeAbsent(const FieldType *type) {

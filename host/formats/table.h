@@ -71,6 +71,11 @@ private:
   bool writeNumber(int16_t field);
   void writeTyped(int16_t field, const FieldType &type);
   void writeAbsent(const FieldType *type);
+  void startRecord();
+  void release();
+  void finishRecord();
+  void writeHeldRecords();
+  void emit(std::string_view text, bool isJson);
 
   const WriterSettings settings_;
   const bool json_;
@@ -78,6 +83,10 @@ private:
   Output *out_ = nullptr;
   OemText *oem_ = nullptr;
   long notDates_ = 0;
+  const std::vector<const FieldType *> *types_ = nullptr;  // each field's --type
+  bool holding_ = false;     // the record's values so far are all empty
+  size_t emptyFields_ = 0;   // ... and this many
+  int64_t held_ = 0;         // empty records not yet written
   std::array<char, MAX_PLAIN> text_{};
   std::string scratch_;
 };

@@ -41,6 +41,7 @@ struct TextStyle {
 struct WriterSettings {
   Format format = Format::Csv;
   bool raw = false;           // typed values as received, not checked
+  bool keepEmpty = false;     // empty records after the last one with a value written too
   TextStyle style;
   CalendarOptions calendar;   // for Format::Ics
 };
@@ -67,7 +68,7 @@ struct Records {
 struct Written {
   enum Status { Ok, Usage, Failed } status = Ok;
   std::string error;     // the complaint, when status is not Ok
-  std::string warning;   // a line for the user once the output is in place
+  std::vector<std::string> warnings;  // lines for the user once the output is in place
   bool incomplete = false;  // some records were left out (the warning says which)
 };
 

@@ -37,6 +37,7 @@ WriterSettings writerSettings(const Options &options) {
   WriterSettings w;
   w.format = options.format;
   w.raw = options.raw;
+  w.keepEmpty = options.keepEmpty;
   w.style.exactNumbers = options.numbers == Numbers::Exact;
   w.style.isoDates = options.dates == Dates::Iso;
   w.style.fourDigitYears = w.style.isoDates;
@@ -73,6 +74,7 @@ ExitStatus runImport(const Options &options) {
   QZRANGE bounds{};
   int16_t count = import.open(input.path(), choice, bounds);
   if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
+  if (!withinWorksheet(bounds)) return refuseOutside(input, bounds);
 
   Records records;
   records.shownName = input.shownName();
@@ -122,7 +124,7 @@ ExitStatus runImport(const Options &options) {
     complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
     return STATUS_NOT_IMPORTED;
   }
-  if (!written.warning.empty()) warn(written.warning);
+  for (const std::string &line : written.warnings) warn(line);
   return libraryMessageCount() > 0 || written.incomplete ? STATUS_READ_ERRORS : STATUS_OK;
 }
 

@@ -219,6 +219,21 @@ ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input
   }
 }
 
+bool withinWorksheet(const QZRANGE &b) {
+  constexpr int16_t LAST_COLUMN = 255, LAST_ROW = 8191;  // IV, 8192
+  auto inside = [](int16_t v, int16_t last) { return v >= 0 && v <= last; };
+  return inside(b.firstCol, LAST_COLUMN) && inside(b.lastCol, LAST_COLUMN) &&
+         inside(b.firstRow, LAST_ROW) && inside(b.lastRow, LAST_ROW);
+}
+
+ExitStatus refuseOutside(const Input &input, const QZRANGE &b) {
+  complain("cannot import " + input.shownName() + ": the range " + boundsText(b) + " (columns " +
+           std::to_string(b.firstCol) + " to " + std::to_string(b.lastCol) + ", rows " +
+           std::to_string(b.firstRow) + " to " + std::to_string(b.lastRow) +
+           ") reaches beyond the worksheet's columns A to IV and rows 1 to 8192");
+  return STATUS_NOT_IMPORTED;
+}
+
 ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
                     OemText &oem) {
   SheetInfo sheet = readSheetInfo(input.path());

@@ -54,6 +54,12 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
 ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input,
                       const RangeChoice &choice, const QZRANGE &bounds, OemText &oem);
 
+// Whether bounds lie within the worksheet's columns A to IV and rows 1 to
+// 8192: a range beyond can hold no cell, only empty records.
+bool withinWorksheet(const QZRANGE &bounds);
+// The refusal of a range that reaches beyond them. Returns the exit status.
+ExitStatus refuseOutside(const Input &input, const QZRANGE &bounds);
+
 // --info, written to the target. Returns the run's exit status.
 ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
                     OemText &oem);

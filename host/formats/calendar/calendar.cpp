@@ -535,10 +535,10 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   icaltimezone_free_builtin_timezones();
   result.incomplete = !skipped.empty();
   if (!skipped.empty())
-    result.warning = "skipped " + std::to_string(skipped.size()) + " of " +
+    result.warnings.push_back("skipped " + std::to_string(skipped.size()) + " of " +
                      std::to_string(last >= first ? last - first + 1 : 0) +
                      " records without a usable start date or summary (" +
-                     recordList(skipped) + ")";
+                     recordList(skipped) + ")");
   return result;
 }
 
