@@ -12,7 +12,10 @@
 namespace bench {
 
 constexpr int FIELDS = 20;
-constexpr int FULL_RECORDS = 8192; // the WK1 row limit
+constexpr int FULL_RECORDS = 8192; // the library benchmark's largest sheet
+// The worksheet of whole runs: its header row and 8191 records fill the
+// 8192 rows of a WK1 file, which wksimport takes no range beyond.
+constexpr int SHEET_RECORDS = 8191;
 
 // How a field is read when every field goes through a typed export.
 struct FieldRead {

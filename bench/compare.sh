@@ -1,5 +1,5 @@
 #!/bin/sh
-# compare.sh - times whole processes on the benchmark worksheet (8192 records
+# compare.sh - times whole processes on the benchmark worksheet (8191 records
 # by 20 fields): wksimport, the plain one-pass converter (bench/onepass.cpp:
 # one read, one walk over the records, one write, the same text), the
 # independent readers a user would pick instead (wks2csv from libwps-tools,
@@ -108,7 +108,7 @@ median() {
   fi
 }
 
-echo "worksheet: 8192 records x 20 fields, $size bytes; $cores cores; timer: $([ $have_hyperfine = yes ] && echo hyperfine || echo shell loop)"
+echo "worksheet: 8191 records x 20 fields, $size bytes; $cores cores; timer: $([ $have_hyperfine = yes ] && echo hyperfine || echo shell loop)"
 t_cat=$(median cat 51 cat "$sheet")
 t_wks=$(median wksimport 51 "$wksimport" "$sheet" -o /dev/null)
 t_one=$(median onepass 51 "$onepass" "$sheet")

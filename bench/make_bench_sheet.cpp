@@ -1,6 +1,6 @@
 // make_bench_sheet.cpp - writes the benchmark worksheet to a file, for the
 // comparison of whole processes in compare.sh.
-//   make_bench_sheet FILE [RECORDS]    (RECORDS 1..8192, default 8192)
+//   make_bench_sheet FILE [RECORDS]    (RECORDS 1..8191, default 8191)
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,9 +11,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s FILE [RECORDS]\n", argv[0]);
     return 2;
   }
-  int records = argc == 3 ? std::atoi(argv[2]) : bench::FULL_RECORDS;
-  if (records < 1 || records > bench::FULL_RECORDS) {
-    std::fprintf(stderr, "%s: RECORDS must be 1..%d\n", argv[0], bench::FULL_RECORDS);
+  int records = argc == 3 ? std::atoi(argv[2]) : bench::SHEET_RECORDS;
+  if (records < 1 || records > bench::SHEET_RECORDS) {
+    std::fprintf(stderr, "%s: RECORDS must be 1..%d\n", argv[0], bench::SHEET_RECORDS);
     return 2;
   }
   wkb::Bytes sheet = bench::benchSheet(records);
