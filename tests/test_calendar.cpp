@@ -1,4 +1,4 @@
-// The calendar output of wksimport (--format ics), end to end: the program
+// test_calendar.cpp - the calendar output of wksimport (--format ics), end to end: the program
 // is run on the bundled example and on small worksheets, and its iCalendar
 // file is read back with libical, with python3-icalendar and by khal.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// End-to-end tests of wksimport: the program itself is run on the bundled
+// test_host.cpp - end-to-end tests of wksimport: the program itself is run on the bundled
 // example and on small worksheets, and its output, messages and exit status
 // are checked.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The manual page and the bash completion of wksimport, checked against
+// test_host_docs.cpp - the manual page and the bash completion of wksimport, checked against
 // its option table: both know every option, the completion offers every
 // option's values, the formats and the type names, and the page renders
 // cleanly.

@@ -1,4 +1,4 @@
-// The shape of wksimport's sources: its folders are layers whose includes
+// test_host_layers.cpp - the shape of wksimport's sources: its folders are layers whose includes
 // point down only, the system calls stand in the system's own folder, and
 // every source file opens with a line that says what it holds.
 #include <gtest/gtest.h>

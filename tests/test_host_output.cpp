@@ -1,4 +1,4 @@
-// wksimport and the files around a run: -o never destroys what it should
+// test_host_output.cpp - wksimport and the files around a run: -o never destroys what it should
 // not, temporary files go away however the run ends (failure, signal, lack
 // of memory), and a worksheet can come from standard input or a pipe.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// wksimport on any range of a worksheet: --range (a name, bounds, the active
+// test_host_ranges.cpp - wksimport on any range of a worksheet: --range (a name, bounds, the active
 // area), --header none, --info, the refusal that names the ranges a file
 // has, ranges too large for the library's counts, field names a user can
 // use, --numbers exact, --dates iso and --codepage.

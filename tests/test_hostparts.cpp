@@ -1,4 +1,4 @@
-// Parts of wksimport on their own: the code page tables against iconv, field
+// test_hostparts.cpp - parts of wksimport on their own: the code page tables against iconv, field
 // names a user can use, exact numbers and ISO 8601 dates.
 #include <gtest/gtest.h>
 
