@@ -479,7 +479,6 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "no worksheet file given"},
       {{EXAMPLE, EXAMPLE}, "unexpected argument '" + EXAMPLE + "'"},
       {{""}, "the worksheet file name is empty"},
       {{"--bogus", EXAMPLE}, "unknown option '--bogus'"},
@@ -499,7 +498,6 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
        "bad record range '5-2' (use FROM or FROM-TO, counting from 1)"},
       {{"--records=a-b", EXAMPLE},
        "bad record range 'a-b' (use FROM or FROM-TO, counting from 1)"},
-      {{"-o", EXAMPLE}, "no worksheet file given"},
       {{"--output=", EXAMPLE}, "option '--output' needs a file"},
       {{"--quiet=yes", EXAMPLE}, "option '--quiet' takes no value"},
       {{"-hx", EXAMPLE}, "unknown option '-hx'"},
@@ -513,6 +511,38 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(r.err, "wksimport: " + c.message + "\nTry 'wksimport --help'.\n");
+  }
+}
+
+// Without a file the worksheet comes from standard input, unless that is a
+// terminal: then the run says that no file was given. -o takes the next
+// argument, which is then no worksheet.
+TEST(HostUsage, WithoutAFileStandardInputIsReadUnlessItIsATerminal) {
+  const Result file = wksimport({EXAMPLE});
+  Result piped = run::program(QZNV_WKSIMPORT, {}, {EXAMPLE, {}});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, file.out);
+  const std::string dir = tempDir();
+  const std::string out = dir + "/out.csv";
+  Result toFile = run::program(QZNV_WKSIMPORT, {"-o", out}, {EXAMPLE, {}});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(slurp(out), file.out);
+  std::remove(out.c_str());
+  rmdir(dir.c_str());
+  // At a terminal: a pseudo-terminal as standard input.
+  const char *atTerminal = "import os, pty, subprocess, sys\n"
+                           "master, slave = pty.openpty()\n"
+                           "r = subprocess.run(sys.argv[1:], stdin=slave, capture_output=True)\n"
+                           "sys.stdout.buffer.write(r.stdout); sys.stderr.buffer.write(r.stderr)\n"
+                           "sys.exit(r.returncode)\n";
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-o", EXAMPLE}}) {
+    std::vector<std::string> command{"-c", atTerminal, QZNV_WKSIMPORT};
+    command.insert(command.end(), args.begin(), args.end());
+    Result r = run::program("python3", command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "wksimport: no worksheet file given\nTry 'wksimport --help'.\n");
   }
 }
 

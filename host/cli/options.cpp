@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "files/system.h"
 #include "formats/field_types.h"
 #include "qznv-wks.h"
 #ifdef WKSIMPORT_CALENDAR
@@ -442,6 +443,9 @@ ParseResult parseOptions(std::span<const char *const> args) {
       return usageError(error);
   }
 
+  // No file: standard input, unless the user would have to type the
+  // worksheet at a terminal.
+  if (files.empty() && !sys::isTerminal(sys::standardInput())) files.push_back("-");
   if (files.empty()) return usageError("no worksheet file given");
   if (files.size() > 1) return usageError("unexpected argument '" + std::string(files[1]) + "'");
   if (files[0].empty()) return usageError("the worksheet file name is empty");
@@ -469,8 +473,9 @@ std::string helpText() {
        "The records come from a range of the worksheet, by default the one named\n"
        "\"Database\": its first row gives the field names, every later row is one\n"
        "record. --info shows the ranges a worksheet has; --range all takes its\n"
-       "active area. WORKSHEET - reads it from standard input; a pipe or a device\n"
-       "is read whole before the import.\n"
+       "active area. WORKSHEET - reads it from standard input, as does no WORKSHEET\n"
+       "when standard input is not a terminal; a pipe or a device is copied before\n"
+       "the import.\n"
        "\n"
        "options:\n";
   for (const KnownOption &o : OPTIONS)

@@ -37,6 +37,7 @@ FileFacts factsOfOpen(int fd);
 int standardInput();
 int standardOutput();
 int standardError();
+bool isTerminal(int fd);
 
 // Open files, as descriptors; -1 with errno set when they cannot be opened.
 int openForReading(const std::string &name);

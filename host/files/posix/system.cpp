@@ -57,6 +57,7 @@ FileFacts factsOfOpen(int fd) {
 int standardInput() { return STDIN_FILENO; }
 int standardOutput() { return STDOUT_FILENO; }
 int standardError() { return STDERR_FILENO; }
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 int openForReading(const std::string &name) { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }
 

@@ -97,6 +97,7 @@ FileFacts factsOfOpen(int fd) { return factsOfHandle(reinterpret_cast<HANDLE>(_g
 int standardInput() { return _fileno(stdin); }
 int standardOutput() { return _fileno(stdout); }
 int standardError() { return _fileno(stderr); }
+bool isTerminal(int fd) { return _isatty(fd) != 0; }
 
 int openForReading(const std::string &name) {
   return _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
