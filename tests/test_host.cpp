@@ -505,6 +505,17 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
       {{"--type", "Nope=year", EXAMPLE},
        EXAMPLE + " has no field 'Nope' (see --fields)"},
       {{"--type", "9=year", EXAMPLE}, EXAMPLE + " has no field '9' (see --fields)"},
+      // Options that the run would pass over.
+      {{"--info", "--type", "Date=time", EXAMPLE}, "option '--type' does not apply to --info"},
+      {{"--info", "--range", "all", EXAMPLE}, "option '--range' does not apply to --info"},
+      {{"--records", "2", "--info", EXAMPLE}, "option '--records' does not apply to --info"},
+      {{"--fields", "--records", "2", EXAMPLE}, "option '--records' does not apply to --fields"},
+      {{"--fields", "-t", "Date=time", EXAMPLE}, "option '-t' does not apply to --fields"},
+      {{"--fields", "--numbers", "exact", EXAMPLE}, "option '--numbers' does not apply to --fields"},
+      {{"--fields", "--info", EXAMPLE}, "option '--fields' does not apply to --info"},
+      {{"--info", "-f", "csv", EXAMPLE},
+       "--info shows the worksheet as text, or as json with --format json (not as csv or tsv)"},
+      {{"--raw", EXAMPLE}, "--raw applies to typed fields: it needs --type"},
   };
   for (const Case &c : cases) {
     Result r = wksimport(c.args);

@@ -119,7 +119,7 @@ constexpr KnownOption OPTIONS[] = {
        return {};
      },
      Action::Run, Section::General, NOT_ICS,
-     "--fields lists the fields as csv, tsv, json or jsonl, not as ics"},
+     "--fields lists the fields as csv, tsv, json or jsonl, not as ics", {}, MODE_FIELDS},
     {'t', "type", "FIELD=TYPE",
      "read FIELD (a name or an index from 0) as TYPE\n"
      "instead of as text; may be repeated",
@@ -129,14 +129,14 @@ constexpr KnownOption OPTIONS[] = {
               "' (use FIELD=TYPE, TYPE a name or a code 1 to 23; see --help)";
      },
      Action::Run, Section::General, NOT_ICS,
-     "--type does not apply to --format ics (the calendar options read the fields)"},
+     "--type does not apply to --format ics (the calendar options read the fields)", {}, MODE_RECORDS},
     {'r', "records", "FROM[-TO]",
      "records FROM to TO, counting from 1; without TO,\n"
      "up to the last record",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
        if (parseRecords(v, o)) return {};
        return "bad record range '" + std::string(v) + "' (use FROM or FROM-TO, counting from 1)";
-     }},
+     }, Action::Run, Section::General, ALL_FORMATS, {}, {}, MODE_RECORDS},
     {0, "range", "RANGE",
      "the range to import: a range name (any case), bounds\n"
      "such as A1..H20 or A1:H20, or all (the active area);\n"
@@ -145,7 +145,7 @@ constexpr KnownOption OPTIONS[] = {
        if (v.empty()) return "the range is empty (use a name, A1..H20 or all)";
        o.range = std::string(v);
        return {};
-     }},
+     }, Action::Run, Section::General, ALL_FORMATS, {}, {}, MODE_RECORDS | MODE_FIELDS},
     {0, "header", "none",
      "name the fields A, B, ... by their columns, and make\n"
      "the range's first row a record (the default: first)",
@@ -155,7 +155,7 @@ constexpr KnownOption OPTIONS[] = {
        else return "unknown header '" + std::string(v) + "' (use first or none)";
        return {};
      },
-     Action::Run, Section::General, ALL_FORMATS, {}, "first none"},
+     Action::Run, Section::General, ALL_FORMATS, {}, "first none", MODE_RECORDS | MODE_FIELDS},
     {0, "numbers", "exact",
      "numbers as the shortest text that reads back as the\n"
      "same value, JSON numbers in JSON (default: library)",
@@ -165,7 +165,9 @@ constexpr KnownOption OPTIONS[] = {
        else return "unknown number style '" + std::string(v) + "' (use library or exact)";
        return {};
      },
-     Action::Run, Section::General, ALL_FORMATS, {}, "library exact"},
+     Action::Run, Section::General, NOT_ICS,
+     "--numbers does not apply to --format ics (the calendar reads dates and times)",
+     "library exact", MODE_RECORDS},
     {0, "dates", "iso",
      "date and time numbers as 1994-01-03, 1994-01-03T09:00,\n"
      "09:00 (default: library, 01/03/1994 9:00)",
@@ -175,7 +177,9 @@ constexpr KnownOption OPTIONS[] = {
        else return "unknown date style '" + std::string(v) + "' (use library or iso)";
        return {};
      },
-     Action::Run, Section::General, ALL_FORMATS, {}, "library iso"},
+     Action::Run, Section::General, NOT_ICS,
+     "--dates does not apply to --format ics (the calendar reads dates and times)",
+     "library iso", MODE_RECORDS},
     {0, "codepage", "CP", "the worksheet's code page, 437 (the default) or 850",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
        auto page = parseCodePage(v);
@@ -191,7 +195,7 @@ constexpr KnownOption OPTIONS[] = {
        o.info = true;
        return {};
      },
-     Action::Run, Section::General, NOT_ICS, "--info shows the worksheet as text or json, not as ics"},
+     Action::Run, Section::General, NOT_ICS, "--info shows the worksheet as text or json, not as ics", {}, MODE_INFO},
     {0, "max-input", "SIZE",
      "copy at most SIZE bytes (K, M, G) of a worksheet\n"
      "from standard input, a pipe or a device (default 1G)",
@@ -223,14 +227,15 @@ constexpr KnownOption OPTIONS[] = {
        return {};
      },
      Action::Run, Section::General, NOT_ICS,
-     "--keep-empty does not apply to --format ics (a record without a start is skipped)"},
+     "--keep-empty does not apply to --format ics (a record without a start is skipped)", {}, MODE_RECORDS},
     {0, "raw", "",
      "typed values exactly as received, also those that\n"
      "are no date",
      [](std::string_view, std::string_view, Options &o) -> std::string {
        o.raw = true;
        return {};
-     }},
+     }, Action::Run, Section::General, NOT_ICS,
+     "--raw does not apply to --format ics (it is for typed fields, --type)", {}, MODE_RECORDS},
     {'h', "help", "", "show this help", nullptr, Action::Help},
     {0, "version", "", "show the version", nullptr, Action::Version},
 
@@ -243,7 +248,7 @@ constexpr KnownOption OPTIONS[] = {
        o.calendar.start = std::string(v);
        return {};
      },
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "date-order", "ORDER", "mdy (the default), dmy or ymd: how a text date reads",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
        if (v.empty()) return needsValue(name);
@@ -253,22 +258,22 @@ constexpr KnownOption OPTIONS[] = {
        else return "unknown date order '" + std::string(v) + "' (use mdy, dmy or ymd)";
        return {};
      },
-     Action::Run, Section::Calendar, ICS, {}, "mdy dmy ymd"},
+     Action::Run, Section::Calendar, ICS, {}, "mdy dmy ymd", MODE_RECORDS},
     {0, "summary", "FIELD", "the event's title; required",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
        if (v.empty()) return needsValue(name);
        o.calendar.summary = std::string(v);
        return {};
      },
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "description", "FIELD", "the event's description", calendarField<&CalendarOptions::description>,
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "location", "FIELD", "the event's location", calendarField<&CalendarOptions::location>,
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "categories", "FIELD", "categories, several separated by commas",
-     calendarField<&CalendarOptions::categories>, Action::Run, Section::Calendar, ICS},
+     calendarField<&CalendarOptions::categories>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "end-time", "FIELD", "the time of day the event ends", calendarField<&CalendarOptions::endTime>,
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "duration", "MINUTES",
      "the length when there is no end time (default 60);\n"
      "without a time of day an event is all-day",
@@ -279,7 +284,7 @@ constexpr KnownOption OPTIONS[] = {
        o.calendar.duration = *m;
        return {};
      },
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "alarm", "FIELD[,MINUTES]",
      "a yes/no field: yes adds a reminder MINUTES\n"
      "(default 15) before the start",
@@ -295,15 +300,15 @@ constexpr KnownOption OPTIONS[] = {
        }
        return {};
      },
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "repeat", "FIELD",
      "weekday(s): Monday to Friday every week, weekend(s):\n"
      "Saturday and Sunday, all or *: every day",
-     calendarField<&CalendarOptions::repeat>, Action::Run, Section::Calendar, ICS},
+     calendarField<&CalendarOptions::repeat>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "repeat-week", "FIELD",
      "last (or 5): monthly on the last such weekday as the\n"
      "start's; 1 to 4 the first to fourth; all or *: weekly",
-     calendarField<&CalendarOptions::repeatWeek>, Action::Run, Section::Calendar, ICS},
+     calendarField<&CalendarOptions::repeatWeek>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "tz", "ZONE", "times in ZONE (Europe/Berlin), not floating local times",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
        if (v.empty()) return needsValue(name);
@@ -315,7 +320,7 @@ constexpr KnownOption OPTIONS[] = {
        o.calendar.zone = zone;
        return {};
      },
-     Action::Run, Section::Calendar, ICS},
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
 };
 
 // The option that arg names, and the value written into it (--name=VALUE,
@@ -370,11 +375,22 @@ std::optional<std::string> checkFormat(const Options &o, const std::vector<Given
 #ifdef WKSIMPORT_CALENDAR
   if (std::string error; ics && !calendarReady(error)) return error;
 #endif
+  // Each option given, in the order given, against the run it is in and
+  // then the format.
+  const ModeSet mode = o.info ? MODE_INFO : o.listFields ? MODE_FIELDS : MODE_RECORDS;
+  const char *modeName = o.info ? "--info" : "--fields";
+  bool formatGiven = false;
   for (const Given &g : given) {
+    if (!(g.option->modes & mode))
+      return "option '" + g.shownName + "' does not apply to " + modeName;
+    formatGiven |= g.option->longName == "format";
     if (g.option->formats & formatBit(o.format)) continue;
     if (!g.option->refusal.empty()) return std::string(g.option->refusal);
     return "option '" + g.shownName + "' needs --format ics";
   }
+  if (o.info && formatGiven && (o.format == Format::Csv || o.format == Format::Tsv))
+    return "--info shows the worksheet as text, or as json with --format json (not as csv or tsv)";
+  if (o.raw && o.types.empty()) return "--raw applies to typed fields: it needs --type";
   if (!ics) return std::nullopt;
   if (o.calendar.start.empty()) return "--format ics needs --start DATEFIELD[,TIMEFIELD]";
   if (o.calendar.summary.empty()) return "--format ics needs --summary FIELD";

@@ -60,6 +60,12 @@ constexpr FormatSet TABLE_FORMATS = formatBit(Format::Csv) | formatBit(Format::T
                                     formatBit(Format::Json) | formatBit(Format::Jsonl);
 constexpr FormatSet ALL_FORMATS = TABLE_FORMATS | formatBit(Format::Ics);
 
+// What a run does: write the records, list the fields (--fields) or show
+// what the worksheet holds (--info); as bits, the runs an option applies to.
+using ModeSet = unsigned;
+constexpr ModeSet MODE_RECORDS = 1, MODE_FIELDS = 2, MODE_INFO = 4;
+constexpr ModeSet ALL_MODES = MODE_RECORDS | MODE_FIELDS | MODE_INFO;
+
 // Where --help lists an option.
 enum class Section { General, Calendar };
 
@@ -79,6 +85,7 @@ struct KnownOption {
   FormatSet formats = ALL_FORMATS;  // given with another format, the option is refused
   std::string_view refusal = {};    // ... with this sentence
   std::string_view choices = {};    // the values it takes, as the completion offers them
+  ModeSet modes = ALL_MODES;        // given in another run, the option is refused
 };
 
 // Every option, in the order that --help lists them.
