@@ -150,7 +150,7 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
   ASSERT_GE(files.size(), 17u) << "the corpus is not at " << CORPUS;
   for (const std::string &file : files) {
     const std::string path = CORPUS + "/" + file;
-    Result r = wksimport({path});
+    Result r = wksimport({"--numbers", "text", "--dates", "text", path});
     if (file == "database/ksbase-database.wk1") {
       EXPECT_EQ(r.status, 0) << file;
       // Its range holds one empty row below the last record.
@@ -180,7 +180,8 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
 // The real database: 15 fields and 84 records, as gnumeric read them.
 TEST(Corpus, KsbaseDatabaseAgreesWithGnumeric) {
   SKIP_WITHOUT_CORPUS();
-  Result r = wksimport({"--keep-empty", CORPUS + "/database/ksbase-database.wk1"});
+  Result r = wksimport({"--keep-empty", "--numbers", "text", "--dates", "text",
+                        CORPUS + "/database/ksbase-database.wk1"});
   ASSERT_EQ(r.status, 0) << r.err;
   Table ours = csv::parse(r.out);
   Table gnumeric = csv::parse(slurp(CORPUS + "/public/opf-KSBASE.WK1.ssconvert.csv"));
@@ -261,7 +262,8 @@ TEST(Corpus, CellsAgreeWithTheReadersWhereTheyAgree) {
     ASSERT_EQ(add.status, 0) << file << ": " << add.err;
     // Every row a record, below a header of column letters: the first row's
     // cells as they are, not made into field names.
-    Result r = wksimport({"--header", "none", "--keep-empty", copy});
+    Result r = wksimport({"--header", "none", "--keep-empty", "--numbers", "text", "--dates",
+                          "text", copy});
     std::remove(copy.c_str());
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     Table ours = csv::parse(r.out);

@@ -243,7 +243,8 @@ TEST(CorpusAgreement, EveryCellAgreesOrDiffersByAKindInTheTable) {
     long active[4] = {0, 0, -1, -1};
     ASSERT_TRUE(parseBounds(info.out.substr(b, info.out.find('"', b) - b), active)) << info.out;
 
-    Result r = wksimport({"--range", "all", "--header", "none", "--keep-empty", path});
+    Result r = wksimport({"--range", "all", "--header", "none", "--keep-empty", "--numbers", "text",
+                          "--dates", "text", path});
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     EXPECT_EQ(r.err, "") << file;
     Table ours = csv::parse(r.out);
@@ -351,7 +352,8 @@ TEST(CorpusAgreement, InfoListsTheNamedCellsOfKsbase) {
 TEST(CorpusAgreement, ExactNumbersOfKsbaseAreGnumericsWhereBothAreExact) {
   SKIP_WITHOUT_CORPUS();
   const std::string path = CORPUS + "/public/opf-KSBASE.WK1";
-  Result r = wksimport({"--range", "all", "--header", "none", "--numbers", "exact", "--keep-empty", path});
+  Result r = wksimport({"--range", "all", "--header", "none", "--numbers", "exact", "--dates",
+                        "text", "--keep-empty", path});
   ASSERT_EQ(r.status, 0) << r.err;
   Table ours = csv::parse(r.out);
   Table gnumeric = csv::parse(run::slurp(path + ".ssconvert.csv"));

@@ -85,11 +85,34 @@ std::string collapsed(const std::vector<std::string> &boxes) {
 
 } // namespace
 
-// The bundled example: dates and times rendered by the library, label
-// prefixes (only the apostrophe is removed), code page 437 text, the date
-// formula and the formula with a string result, quoted as RFC 4180 says.
+// The bundled example: date and time numbers in ISO 8601 by default, labels
+// as they stand (a date in a label stays its text), label prefixes (only
+// the apostrophe is removed), code page 437 text, the date formula and the
+// formula with a string result, quoted as RFC 4180 says.
 TEST(HostExample, WritesEveryRecordAsCsv) {
   Result r = wksimport({EXAMPLE});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
+            "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n"
+            "1994-01-05,14:30,\"\"\"Budget review\",,,W,No,,work\r\n"
+            "1994-01-10,08:15,^Stand-up meeting,weekday,,W,No,,work\r\n"
+            "1994-01-15,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\r\n"
+            "1994-01-28,16:00,Pay rent,,last,P,Yes,,private\r\n"
+            "1994-02-05,07:30,Run in the park,weekend,,H,No,,private\r\n"
+            "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\r\n"
+            "1994-02-14,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\r\n"
+            "1994-02-21,2:30 PM,Call the plumber,,,H,No,,private\r\n"
+            "1994-03-01,09:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\r\n"
+            "1994-03-07,18:00,Take vitamins,all,,H,No,,private\r\n"
+            "1994-03-31,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\r\n");
+}
+
+// The same with --numbers text --dates text: dates and times rendered by
+// the library, as before those were the defaults.
+TEST(HostExample, TheLibrarysTextWithNumbersAndDatesText) {
+  Result r = wksimport({"--numbers", "text", "--dates", "text", EXAMPLE});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string expected =
@@ -320,10 +343,10 @@ TEST(HostRecords, EmptyRecordsAfterTheLastWithAValueAreLeftOut) {
       {{}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n", left},
       {{"--keep-empty"}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n,\r\n,\r\n,\r\n", ""},
       {{"-f", "jsonl", "-t", "B=year"},
-       "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"y\",\"B\":null}\n", left},
+       "{\"A\":\"x\",\"B\":2}\n{\"A\":null,\"B\":null}\n{\"A\":\"y\",\"B\":null}\n", left},
       {{"-f", "jsonl", "-t", "B=year", "--keep-empty"},
-       "{\"A\":\"x\",\"B\":2}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"y\",\"B\":null}\n"
-       "{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n{\"A\":\"\",\"B\":null}\n",
+       "{\"A\":\"x\",\"B\":2}\n{\"A\":null,\"B\":null}\n{\"A\":\"y\",\"B\":null}\n"
+       "{\"A\":null,\"B\":null}\n{\"A\":null,\"B\":null}\n{\"A\":null,\"B\":null}\n",
        ""},
       {{"-f", "json", "--records", "4-"}, "[]\n", left},
       {{"--records", "2-3", "--quiet"}, "A,B\r\n,\r\ny,\r\n", ""},
@@ -377,7 +400,7 @@ TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.out, "");
   EXPECT_EQ(slurp(target), "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
-                           "01/03/1994,9:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n");
+                           "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n");
   EXPECT_EQ(listDir(dir), std::vector<std::string>{"records.csv"});
 
   // A folder that does not exist: nothing can be written.

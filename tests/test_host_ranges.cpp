@@ -55,18 +55,18 @@ TEST(HostRange, ImportsTheRangeAsked) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"--range", "people"}, "Name\tBorn\tKind\nAnn\t1970.\tx\nBob\t1980.\ty\n"},
-      {{"--range=Born"}, "Born\n1970.\n1980.\n"},
-      {{"--range", "B2:B4"}, "Born\n1970.\n1980.\n"},
-      {{"--range", "b2..c3"}, "Born\tKind\n1970.\tx\n"},
-      {{"--range", "all"}, "Title\tB\tC\tD\nName\tBorn\t^Kind\t\nAnn\t1970.\tx\t\n"
-                           "Bob\t1980.\ty\t\n\t\t\tz\n"},
+      {{"--range", "people"}, "Name\tBorn\tKind\nAnn\t1970\tx\nBob\t1980\ty\n"},
+      {{"--range=Born"}, "Born\n1970\n1980\n"},
+      {{"--range", "B2:B4"}, "Born\n1970\n1980\n"},
+      {{"--range", "b2..c3"}, "Born\tKind\n1970\tx\n"},
+      {{"--range", "all"}, "Title\tB\tC\tD\nName\tBorn\t^Kind\t\nAnn\t1970\tx\t\n"
+                           "Bob\t1980\ty\t\n\t\t\tz\n"},
       {{"--range", "people", "--header", "none"},
-       "A\tB\tC\nName\tBorn\t^Kind\nAnn\t1970.\tx\nBob\t1980.\ty\n"},
+       "A\tB\tC\nName\tBorn\t^Kind\nAnn\t1970\tx\nBob\t1980\ty\n"},
       {{"--range", "people", "--header", "none", "--records", "2-3"},
-       "A\tB\tC\nAnn\t1970.\tx\nBob\t1980.\ty\n"},
+       "A\tB\tC\nAnn\t1970\tx\nBob\t1980\ty\n"},
       {{"--range", "C3..D5", "--header", "none", "--records", "3"}, "C\tD\n\tz\n"},
-      {{"--range", "people", "--header", "first"}, "Name\tBorn\tKind\nAnn\t1970.\tx\nBob\t1980.\ty\n"},
+      {{"--range", "people", "--header", "first"}, "Name\tBorn\tKind\nAnn\t1970\tx\nBob\t1980\ty\n"},
       {{"--range", "people", "--fields"}, "index\tname\n0\tName\n1\tBorn\n2\tKind\n"},
       {{"--range", "people", "--header", "none", "--fields"}, "index\tname\n0\tA\n1\tB\n2\tC\n"},
   };
@@ -161,7 +161,7 @@ TEST(HostFieldNames, EveryFieldKeepsAUsableName) {
   s.label(1, 0, "\"Date").label(3, 0, "^Date");
   for (int16_t c = 0; c < 256; ++c) s.integer(c, 1, c);
   TempFile f(s.eof().bytes);
-  Result r = wksimport({"-f", "jsonl", f.path()});
+  Result r = wksimport({"-f", "jsonl", "--numbers", "text", f.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected = "{";
   const char *letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -174,8 +174,8 @@ TEST(HostFieldNames, EveryFieldKeepsAUsableName) {
   EXPECT_EQ(r.out, expected + "}\n");
 
   // --type by the name as printed, by the library's name or by the index.
-  Result typed = wksimport({"-f", "jsonl", "-t", "Date_2=year", "-t", "\"Date=month", "-t",
-                            "IV=day", "-t", "0=year", f.path()});
+  Result typed = wksimport({"-f", "jsonl", "--numbers", "text", "-t", "Date_2=year", "-t",
+                            "\"Date=month", "-t", "IV=day", "-t", "0=year", f.path()});
   ASSERT_EQ(typed.status, 0) << typed.err;
   EXPECT_NE(typed.out.find("{\"A\":0,\"Date\":1,\"C\":\"2.\",\"Date_2\":3,"), std::string::npos)
       << typed.out;
@@ -193,7 +193,7 @@ TEST(HostNumbers, ExactNumbersReadBackAsTheCellsValue) {
   TempFile f(s.eof().bytes);
 
   // The library's own text of the NaN cell, whatever it is, stays.
-  Result plain = wksimport({"-f", "tsv", f.path()});
+  Result plain = wksimport({"-f", "tsv", "--numbers", "text", "--dates", "text", f.path()});
   ASSERT_EQ(plain.status, 0);
   std::string line = plain.out.substr(plain.out.find('\n') + 1);
   std::string nanText = line.substr(0, line.find('\n'));
@@ -202,14 +202,21 @@ TEST(HostNumbers, ExactNumbersReadBackAsTheCellsValue) {
   EXPECT_EQ(plain.out, "a\tb\tc\td\te\tf\tg\th\n0.004491522\t7.\t" +
                            line.substr(line.find("\t", line.find("\t") + 1) + 1));
 
-  Result csv = wksimport({"--numbers", "exact", f.path()});
+  Result csv = wksimport({"--numbers", "exact", "--dates", "text", f.path()});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out, "a,b,c,d,e,f,g,h\r\n0.0044915216072874,7,1e+15," + nanText +
                          ",12,2.5,01/03/1994 9:00,-0.5\r\n");
-  Result json = wksimport({"--numbers", "exact", "-f", "jsonl", f.path()});
+  // The defaults: exact numbers and ISO dates; in JSON an error value is
+  // null, or its text with --errors text.
+  Result json = wksimport({"-f", "jsonl", f.path()});
   ASSERT_EQ(json.status, 0);
-  EXPECT_EQ(json.out, "{\"a\":0.0044915216072874,\"b\":7,\"c\":1e+15,\"d\":\"" + nanText +
-                          "\",\"e\":\"12\",\"f\":2.5,\"g\":\"01/03/1994 9:00\",\"h\":-0.5}\n");
+  EXPECT_EQ(json.out, "{\"a\":0.0044915216072874,\"b\":7,\"c\":1e+15,\"d\":null,"
+                      "\"e\":\"12\",\"f\":2.5,\"g\":\"1994-01-03T09:00\",\"h\":-0.5}\n");
+  Result errors = wksimport({"-f", "json", "--errors", "text", f.path()});
+  EXPECT_NE(errors.out.find(",\"d\":\"" + nanText + "\","), std::string::npos) << errors.out;
+  Result byDefault = wksimport({f.path()});
+  EXPECT_EQ(byDefault.out, "a,b,c,d,e,f,g,h\r\n0.0044915216072874,7,1e+15," + nanText +
+                               ",12,2.5,1994-01-03T09:00,-0.5\r\n");
 }
 
 TEST(HostDates, DateAndTimeNumbersInIso8601) {
@@ -235,7 +242,9 @@ TEST(HostDates, DateAndTimeNumbersInIso8601) {
   Result t = wksimport(args);
   EXPECT_EQ(t.out.substr(t.out.find('\n') + 1),
             "1994-01-03\t1994-01-03T09:00\t09:00\t1900-04-09\t93-12-25\t0994-01-02\t1.5\n");
-  Result library = wksimport(typed);
+  args = typed;
+  args.insert(args.begin(), {"--dates", "text"});
+  Result library = wksimport(args);
   EXPECT_EQ(library.out.substr(library.out.find('\n') + 1),
             "1994-01-03\t01/03/1994 9:00\t9:00\t04/09/1900\t93-12-25\t994-01-02\t1.5\n");
 }

@@ -156,30 +156,45 @@ constexpr KnownOption OPTIONS[] = {
        return {};
      },
      Action::Run, Section::General, ALL_FORMATS, {}, "first none", MODE_RECORDS | MODE_FIELDS},
-    {0, "numbers", "exact",
-     "numbers as the shortest text that reads back as the\n"
-     "same value, JSON numbers in JSON (default: library)",
+    {0, "numbers", "text",
+     "numbers as the library writes them (42., 3.25);\n"
+     "the default, exact, is the shortest text that reads\n"
+     "back as the same value, a JSON number in JSON",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
-       if (v == "library") o.numbers = Numbers::Library;
+       // library: the name of text before exact became the default.
+       if (v == "text" || v == "library") o.numbers = Numbers::Text;
        else if (v == "exact") o.numbers = Numbers::Exact;
-       else return "unknown number style '" + std::string(v) + "' (use library or exact)";
+       else return "unknown number style '" + std::string(v) + "' (use exact or text)";
        return {};
      },
      Action::Run, Section::General, NOT_ICS,
      "--numbers does not apply to --format ics (the calendar reads dates and times)",
-     "library exact", MODE_RECORDS},
-    {0, "dates", "iso",
-     "date and time numbers as 1994-01-03, 1994-01-03T09:00,\n"
-     "09:00 (default: library, 01/03/1994 9:00)",
+     "exact text", MODE_RECORDS},
+    {0, "dates", "text",
+     "date and time numbers as the library writes them\n"
+     "(01/03/1994, 9:00); the default, iso, writes\n"
+     "1994-01-03, 1994-01-03T09:00, 09:00",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
-       if (v == "library") o.dates = Dates::Library;
+       if (v == "text" || v == "library") o.dates = Dates::Text;
        else if (v == "iso") o.dates = Dates::Iso;
-       else return "unknown date style '" + std::string(v) + "' (use library or iso)";
+       else return "unknown date style '" + std::string(v) + "' (use iso or text)";
        return {};
      },
      Action::Run, Section::General, NOT_ICS,
      "--dates does not apply to --format ics (the calendar reads dates and times)",
-     "library iso", MODE_RECORDS},
+     "iso text", MODE_RECORDS},
+    {0, "errors", "text",
+     "an error value (ERR, NA) in JSON as its text; the\n"
+     "default is null (CSV and TSV write the text)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v == "text") o.errors = Errors::Text;
+       else if (v == "null") o.errors = Errors::Null;
+       else return "unknown error style '" + std::string(v) + "' (use null or text)";
+       return {};
+     },
+     Action::Run, Section::General, formatBit(Format::Json) | formatBit(Format::Jsonl),
+     "--errors applies to --format json and jsonl (csv and tsv write the text)", "null text",
+     MODE_RECORDS},
     {0, "codepage", "CP", "the worksheet's code page, 437 (the default) or 850",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
        auto page = parseCodePage(v);

@@ -19,9 +19,11 @@ namespace wksimport {
 
 // Where the field names come from: the range's first row, or the column letters.
 enum class Header { FirstRow, None };
-// How numbers and date numbers are written: the library's text, or exactly.
-enum class Numbers { Library, Exact };
-enum class Dates { Library, Iso };
+// How numbers and date numbers are written: exactly, or as the library's text.
+enum class Numbers { Exact, Text };
+enum class Dates { Iso, Text };
+// How JSON writes an error value (ERR, NA): null, or the library's text.
+enum class Errors { Null, Text };
 
 // --type FIELD=TYPE: FIELD is a field name or index, resolved once the
 // field list is known.
@@ -44,8 +46,9 @@ struct Options {
   bool info = false;                  // --info: what the worksheet holds
   std::string range = "Database";     // --range: a name, bounds text or "all"
   Header header = Header::FirstRow;
-  Numbers numbers = Numbers::Library;
-  Dates dates = Dates::Library;
+  Numbers numbers = Numbers::Exact;
+  Dates dates = Dates::Iso;
+  Errors errors = Errors::Null;
   CodePage codePage = CodePage::Cp437;
   uint64_t maxInput = uint64_t{1} << 30;  // the most that is copied of a stream
   CalendarOptions calendar;           // for Format::Ics

@@ -286,13 +286,16 @@ void TableWriter::writeText(int16_t field) {
   // The worksheet's own bytes, converted straight from its code page.
   GETIMPORTRAWSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
   text_.back() = '\0';
-  if (holding_) {
-    if (text_[0] == '\0') {
+  if (text_[0] == '\0') {
+    // An empty cell: nothing, or null in JSON.
+    if (holding_) {
       ++emptyFields_;
       return;
     }
-    release();
+    value(json_ ? "null" : "", json_);
+    return;
   }
+  if (holding_) release();
   if ((settings_.style.exactNumbers || settings_.style.isoDates) && writeNumber(field)) return;
   // Most texts have no marked byte and are copied once, straight into the
   // output; the others are converted and escaped.
@@ -307,7 +310,10 @@ bool TableWriter::writeNumber(int16_t field) {
   // sign; any other text needs no second look at its cell (which, after a
   // formula's string result, would read the file again from its start).
   const char first = text_[0];
-  if (!((first >= '0' && first <= '9') || first == '-')) return false;
+  // ERR is the library's text of an error value, which JSON writes as null
+  // (a label ERR has no number and stays).
+  const bool error = json_ && !settings_.style.errorsAsText && std::strcmp(text_.data(), "ERR") == 0;
+  if (!((first >= '0' && first <= '9') || first == '-' || error)) return false;
   double v;
   if (GETIMPORTREAL(field, &v) != 1) return false;
   if (isDateRendering(text_.data())) {
@@ -315,8 +321,14 @@ bool TableWriter::writeNumber(int16_t field) {
     value(isoDateTime(v), false);
     return true;
   }
-  // NaN and the infinities have no number text: the library's stays.
-  if (!settings_.style.exactNumbers || !std::isfinite(v)) return false;
+  if (!settings_.style.exactNumbers) return false;
+  // NaN and the infinities are the worksheet's error values: they have no
+  // number text; the library's (ERR) stays, or JSON writes null.
+  if (!std::isfinite(v)) {
+    if (!json_ || settings_.style.errorsAsText) return false;
+    value("null", true);
+    return true;
+  }
   value(exactNumber(v), json_);
   return true;
 }
@@ -334,8 +346,9 @@ void TableWriter::writeTyped(int16_t field, const FieldType &type) {
   emit(scratch_, json_);
 }
 
-void TableWriter::writeAbsent(const FieldType *type) {
-  if (type && json_) value("null", true);
+// An absent value: nothing, or null in JSON.
+void TableWriter::writeAbsent(const FieldType *) {
+  if (json_) value("null", true);
   else value("", false);
 }
 

@@ -32,9 +32,10 @@ std::span<const FormatName> formatNames();
 
 // How the text fields of the records are written.
 struct TextStyle {
-  bool exactNumbers = false;  // --numbers exact
-  bool isoDates = false;      // --dates iso
-  bool fourDigitYears = false;
+  bool exactNumbers = true;   // --numbers exact (text: false)
+  bool isoDates = true;       // --dates iso (text: false)
+  bool fourDigitYears = true;
+  bool errorsAsText = false;  // JSON: an error value as ERR, not null
 };
 
 // What a run asks of its writer, besides the records.

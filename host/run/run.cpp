@@ -41,6 +41,7 @@ WriterSettings writerSettings(const Options &options) {
   w.style.exactNumbers = options.numbers == Numbers::Exact;
   w.style.isoDates = options.dates == Dates::Iso;
   w.style.fourDigitYears = w.style.isoDates;
+  w.style.errorsAsText = options.errors == Errors::Text;
   w.calendar = options.calendar;
   return w;
 }
