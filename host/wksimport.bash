@@ -1,9 +1,9 @@
 # bash completion for wksimport: the options, the formats, the type names
 # after --type FIELD=, the values of --header, --numbers, --dates, --errors,
-# --codepage and --date-order, and files for the worksheet and -o.
+# --eol, --codepage and --date-order, and files for the worksheet and -o.
 
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
-  --keep-empty --max-input --range --header --numbers --dates --errors --codepage --info
+  --keep-empty --max-input --range --header --numbers --dates --errors --eol --codepage --info
   --start --date-order --summary
   --description --location --categories --end-time --duration --alarm --repeat --repeat-week
   --tz --help -h --version"
@@ -60,12 +60,13 @@ _wksimport() {
       --categories | --end-time | --duration | --alarm | --repeat | --repeat-week | --tz)
       COMPREPLY=()
       return ;;
-    --header | --numbers | --dates | --errors | --codepage | --date-order)
+    --header | --numbers | --dates | --errors | --eol | --codepage | --date-order)
       case $option in
         --header) list="first none" ;;
         --numbers) list="exact text" ;;
         --dates) list="iso text" ;;
         --errors) list="null text" ;;
+        --eol) list="crlf lf" ;;
         --date-order) list="mdy dmy ymd" ;;
         *) list="437 850" ;;
       esac

@@ -94,19 +94,19 @@ TEST(HostExample, WritesEveryRecordAsCsv) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
-            "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n"
-            "1994-01-05,14:30,\"\"\"Budget review\",,,W,No,,work\r\n"
-            "1994-01-10,08:15,^Stand-up meeting,weekday,,W,No,,work\r\n"
-            "1994-01-15,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\r\n"
-            "1994-01-28,16:00,Pay rent,,last,P,Yes,,private\r\n"
-            "1994-02-05,07:30,Run in the park,weekend,,H,No,,private\r\n"
-            "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\r\n"
-            "1994-02-14,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\r\n"
-            "1994-02-21,2:30 PM,Call the plumber,,,H,No,,private\r\n"
-            "1994-03-01,09:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\r\n"
-            "1994-03-07,18:00,Take vitamins,all,,H,No,,private\r\n"
-            "1994-03-31,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\r\n");
+            "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\n"
+            "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\n"
+            "1994-01-05,14:30,\"\"\"Budget review\",,,W,No,,work\n"
+            "1994-01-10,08:15,^Stand-up meeting,weekday,,W,No,,work\n"
+            "1994-01-15,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\n"
+            "1994-01-28,16:00,Pay rent,,last,P,Yes,,private\n"
+            "1994-02-05,07:30,Run in the park,weekend,,H,No,,private\n"
+            "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\n"
+            "1994-02-14,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\n"
+            "1994-02-21,2:30 PM,Call the plumber,,,H,No,,private\n"
+            "1994-03-01,09:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\n"
+            "1994-03-07,18:00,Take vitamins,all,,H,No,,private\n"
+            "1994-03-31,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\n");
 }
 
 // The same with --numbers text --dates text: dates and times rendered by
@@ -116,19 +116,19 @@ TEST(HostExample, TheLibrarysTextWithNumbersAndDatesText) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string expected =
-      "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
-      "01/03/1994,9:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n"
-      "01/05/1994,14:30,\"\"\"Budget review\",,,W,No,,work\r\n"
-      "01/10/1994,8:15,^Stand-up meeting,weekday,,W,No,,work\r\n"
-      "01/15/1994,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\r\n"
-      "01/28/1994,16:00,Pay rent,,last,P,Yes,,private\r\n"
-      "02/05/1994,7:30,Run in the park,weekend,,H,No,,private\r\n"
-      "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\r\n"
-      "02/14/1994,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\r\n"
-      "02/21/1994,2:30 PM,Call the plumber,,,H,No,,private\r\n"
-      "03/01/1994,9:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\r\n"
-      "03/07/1994,18:00,Take vitamins,all,,H,No,,private\r\n"
-      "03/31/1994,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\r\n";
+      "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\n"
+      "01/03/1994,9:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\n"
+      "01/05/1994,14:30,\"\"\"Budget review\",,,W,No,,work\n"
+      "01/10/1994,8:15,^Stand-up meeting,weekday,,W,No,,work\n"
+      "01/15/1994,10:00,Caf\xC3\xA9 with Ana,,,P,Yes,,private\n"
+      "01/28/1994,16:00,Pay rent,,last,P,Yes,,private\n"
+      "02/05/1994,7:30,Run in the park,weekend,,H,No,,private\n"
+      "*/15/1994,12:00,Pay the phone bill,,,P,Yes,,private\n"
+      "02/14/1994,19:30,\"Dinner at \"\"Chez Marc\"\"\",,,P,Yes,,private\n"
+      "02/21/1994,2:30 PM,Call the plumber,,,H,No,,private\n"
+      "03/01/1994,9:45,\"Review, plan and report\",,,W,Yes,03/15/1994,work\n"
+      "03/07/1994,18:00,Take vitamins,all,,H,No,,private\n"
+      "03/31/1994,17:00,^Quarter-end report,,last,W,Yes,04/08/1994,work\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -157,8 +157,8 @@ TEST(HostFormats, EachFormatEscapesWhatItMust) {
     const char *format;
     std::string expected;
   } cases[] = {
-      {"csv", "Gr\xC3\xB6\xC3\x9F" "e,Note\r\n\"a,b\",\"say \"\"hi\"\"\"\r\ntab\there,back\\slash\r\n"
-              "\"line\nbreak\",\xC3\xA9t\xC3\xA9\r\n"},
+      {"csv", "Gr\xC3\xB6\xC3\x9F" "e,Note\n\"a,b\",\"say \"\"hi\"\"\"\ntab\there,back\\slash\n"
+              "\"line\nbreak\",\xC3\xA9t\xC3\xA9\n"},
       {"tsv", "Gr\xC3\xB6\xC3\x9F" "e\tNote\na,b\tsay \"hi\"\ntab\\there\tback\\\\slash\n"
               "line\\nbreak\t\xC3\xA9t\xC3\xA9\n"},
       {"json", "[\n{\"Gr\xC3\xB6\xC3\x9F" "e\":\"a,b\",\"Note\":\"say \\\"hi\\\"\"},\n"
@@ -181,7 +181,7 @@ TEST(HostFormats, EmptyRangeGivesHeaderOrEmptyArray) {
   struct Case {
     const char *format;
     const char *expected;
-  } cases[] = {{"csv", "Only,Names\r\n"}, {"tsv", "Only\tNames\n"}, {"json", "[]\n"},
+  } cases[] = {{"csv", "Only,Names\n"}, {"tsv", "Only\tNames\n"}, {"json", "[]\n"},
                {"jsonl", ""}};
   for (const Case &c : cases) {
     Result r = wksimport({"-f", c.format, f.path()});
@@ -193,8 +193,8 @@ TEST(HostFormats, EmptyRangeGivesHeaderOrEmptyArray) {
 TEST(HostFields, ListsIndexAndNameOnly) {
   Result csv = wksimport({"--fields", EXAMPLE});
   EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out, "index,name\r\n0,Date\r\n1,Time\r\n2,Subject\r\n3,Days\r\n4,Week\r\n"
-                     "5,Category\r\n6,Remind\r\n7,Follow-up\r\n8,Kind\r\n");
+  EXPECT_EQ(csv.out, "index,name\n0,Date\n1,Time\n2,Subject\n3,Days\n4,Week\n"
+                     "5,Category\n6,Remind\n7,Follow-up\n8,Kind\n");
   // The names as they are printed: without the prefix of a right-aligned or
   // centred label; the library's cut is at 19 characters before the
   // apostrophe goes.
@@ -288,7 +288,7 @@ TEST(HostTypes, RendersWhatTheHostReceived) {
   Result csv = wksimport(args);
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.err, "");
-  auto rows = lines(csv.out, "\r\n");
+  auto rows = lines(csv.out, "\n");
   ASSERT_EQ(rows.size(), 2u);
   auto values = lines(rows[1] + ",", ",");
   ASSERT_EQ(values.size(), static_cast<size_t>(count));
@@ -340,8 +340,8 @@ TEST(HostRecords, EmptyRecordsAfterTheLastWithAValueAreLeftOut) {
     std::vector<std::string> args;
     std::string out, err;
   } cases[] = {
-      {{}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n", left},
-      {{"--keep-empty"}, "A,B\r\nx,2.5\r\n,\r\ny,\r\n,\r\n,\r\n,\r\n", ""},
+      {{}, "A,B\nx,2.5\n,\ny,\n", left},
+      {{"--keep-empty"}, "A,B\nx,2.5\n,\ny,\n,\n,\n,\n", ""},
       {{"-f", "jsonl", "-t", "B=year"},
        "{\"A\":\"x\",\"B\":2}\n{\"A\":null,\"B\":null}\n{\"A\":\"y\",\"B\":null}\n", left},
       {{"-f", "jsonl", "-t", "B=year", "--keep-empty"},
@@ -349,7 +349,7 @@ TEST(HostRecords, EmptyRecordsAfterTheLastWithAValueAreLeftOut) {
        "{\"A\":null,\"B\":null}\n{\"A\":null,\"B\":null}\n{\"A\":null,\"B\":null}\n",
        ""},
       {{"-f", "json", "--records", "4-"}, "[]\n", left},
-      {{"--records", "2-3", "--quiet"}, "A,B\r\n,\r\ny,\r\n", ""},
+      {{"--records", "2-3", "--quiet"}, "A,B\n,\ny,\n", ""},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = c.args;
@@ -399,8 +399,8 @@ TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
   Result ok = wksimport({"--output", target, "--records", "1-1", EXAMPLE});
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.out, "");
-  EXPECT_EQ(slurp(target), "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\r\n"
-                           "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\r\n");
+  EXPECT_EQ(slurp(target), "Date,Time,Subject,Days,Week,Category,Remind,Follow-up,Kind\n"
+                           "1994-01-03,09:00,\"Dentist, Dr. Meyer\",,,H,Yes,07/04/1994,private\n");
   EXPECT_EQ(listDir(dir), std::vector<std::string>{"records.csv"});
 
   // A folder that does not exist: nothing can be written.
@@ -750,9 +750,9 @@ TEST(HostFormats, ARecordOfOneEmptyFieldIsAnEmptyQuotedValue) {
     const char *file;
     std::string expected;
   } cases[] = {
-      {"csv", one.path(), "Name\r\n\"\"\r\nx\r\n"},
+      {"csv", one.path(), "Name\n\"\"\nx\n"},
       {"tsv", one.path(), "Name\n\"\"\nx\n"},
-      {"csv", two.path(), "A,B\r\n,\r\nx,\r\n"},
+      {"csv", two.path(), "A,B\n,\nx,\n"},
       {"tsv", two.path(), "A\tB\n\t\nx\t\n"},
   };
   for (const Case &c : cases) {
@@ -787,4 +787,31 @@ TEST(HostTerminal, TextsFromTheFileAreShownEscaped) {
       << refused.err;
   for (const Result *r : {&info, &refused})
     for (char c : r->out + r->err) EXPECT_FALSE(c == '\x1B' || c == '\x07' || c == '\r');
+}
+
+// CSV and TSV lines end LF as the system's text files do, CR LF with
+// --eol crlf (the Windows build's default); a line end inside a value stays
+// as the cell holds it. JSON is not a table of lines: --eol is refused there.
+TEST(HostFormats, LineEndsAreTheSystemsOrAsAsked) {
+  wkb::TempFile f(wkb::Sheet::table({{"'A", "'B"}, {"'x", "'y\r\nz"}}).bytes);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{}, "A,B\nx,\"y\r\nz\"\n"},
+      {{"--eol", "lf"}, "A,B\nx,\"y\r\nz\"\n"},
+      {{"--eol", "crlf"}, "A,B\r\nx,\"y\r\nz\"\r\n"},
+      {{"-f", "tsv", "--eol", "crlf"}, "A\tB\r\nx\ty\\r\\nz\r\n"},
+      {{"--fields", "--eol=crlf"}, "index,name\r\n0,A\r\n1,B\r\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(f.path());
+    Result r = wksimport(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+  }
+  Result json = wksimport({"-f", "json", "--eol", "crlf", f.path()});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.err, "wksimport: --eol applies to --format csv and tsv\nTry 'wksimport --help'.\n");
 }

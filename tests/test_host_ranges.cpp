@@ -204,8 +204,8 @@ TEST(HostNumbers, ExactNumbersReadBackAsTheCellsValue) {
 
   Result csv = wksimport({"--numbers", "exact", "--dates", "text", f.path()});
   ASSERT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(csv.out, "a,b,c,d,e,f,g,h\r\n0.0044915216072874,7,1e+15," + nanText +
-                         ",12,2.5,01/03/1994 9:00,-0.5\r\n");
+  EXPECT_EQ(csv.out, "a,b,c,d,e,f,g,h\n0.0044915216072874,7,1e+15," + nanText +
+                         ",12,2.5,01/03/1994 9:00,-0.5\n");
   // The defaults: exact numbers and ISO dates; in JSON an error value is
   // null, or its text with --errors text.
   Result json = wksimport({"-f", "jsonl", f.path()});
@@ -215,8 +215,8 @@ TEST(HostNumbers, ExactNumbersReadBackAsTheCellsValue) {
   Result errors = wksimport({"-f", "json", "--errors", "text", f.path()});
   EXPECT_NE(errors.out.find(",\"d\":\"" + nanText + "\","), std::string::npos) << errors.out;
   Result byDefault = wksimport({f.path()});
-  EXPECT_EQ(byDefault.out, "a,b,c,d,e,f,g,h\r\n0.0044915216072874,7,1e+15," + nanText +
-                               ",12,2.5,1994-01-03T09:00,-0.5\r\n");
+  EXPECT_EQ(byDefault.out, "a,b,c,d,e,f,g,h\n0.0044915216072874,7,1e+15," + nanText +
+                               ",12,2.5,1994-01-03T09:00,-0.5\n");
 }
 
 TEST(HostDates, DateAndTimeNumbersInIso8601) {

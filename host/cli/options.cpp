@@ -195,6 +195,17 @@ constexpr KnownOption OPTIONS[] = {
      Action::Run, Section::General, formatBit(Format::Json) | formatBit(Format::Jsonl),
      "--errors applies to --format json and jsonl (csv and tsv write the text)", "null text",
      MODE_RECORDS},
+    {0, "eol", "crlf|lf",
+     "how CSV and TSV end their lines: crlf, or lf (the\n"
+     "default: lf; on Windows crlf)",
+     [](std::string_view, std::string_view v, Options &o) -> std::string {
+       if (v == "crlf") o.crlf = true;
+       else if (v == "lf") o.crlf = false;
+       else return "unknown line end '" + std::string(v) + "' (use crlf or lf)";
+       return {};
+     },
+     Action::Run, Section::General, formatBit(Format::Csv) | formatBit(Format::Tsv),
+     "--eol applies to --format csv and tsv", "crlf lf", MODE_RECORDS | MODE_FIELDS},
     {0, "codepage", "CP", "the worksheet's code page, 437 (the default) or 850",
      [](std::string_view, std::string_view v, Options &o) -> std::string {
        auto page = parseCodePage(v);

@@ -38,6 +38,8 @@ int standardInput();
 int standardOutput();
 int standardError();
 bool isTerminal(int fd);
+// Whether the system's text files end their lines CR LF (Windows), not LF.
+extern const bool CRLF_LINES;
 
 // Open files, as descriptors; -1 with errno set when they cannot be opened.
 int openForReading(const std::string &name);

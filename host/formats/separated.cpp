@@ -20,7 +20,8 @@ class SeparatedWriter : public TableWriter {
 public:
   SeparatedWriter(const WriterSettings &settings, const std::array<bool, 256> &escapes,
                   char separator)
-      : TableWriter(settings, escapes, false), separator_(separator) {}
+      : TableWriter(settings, escapes, false), separator_(separator),
+        lineEnd_(settings.crlf ? "\r\n" : "\n") {}
 
 protected:
   void begin(std::span<const std::string> names) override {
@@ -51,9 +52,9 @@ protected:
     writeEscaped(text);
   }
   // Ends a row: the one empty value of a row written as "".
-  void endRow(std::string_view lineEnd) {
+  void endRecord() override {
     if (blank_ && !first_) out().write("\"\"");
-    out().write(lineEnd);
+    out().write(lineEnd_);
   }
   void end() override {}
 
@@ -62,12 +63,14 @@ protected:
 
 private:
   char separator_;
+  std::string_view lineEnd_;
   bool first_ = true;
   bool blank_ = true;  // the row's values so far are one empty value
 };
 
-// RFC 4180: comma-separated, CRLF after every row; a value holding a comma,
-// a double quote, CR or LF is quoted, its double quotes doubled.
+// RFC 4180: comma-separated; a value holding a comma, a double quote, CR or
+// LF is quoted, its double quotes doubled. Rows end as the system's text
+// files do (LF; CR LF on Windows), or as --eol says.
 class CsvWriter final : public SeparatedWriter {
 public:
   explicit CsvWriter(const WriterSettings &settings) : SeparatedWriter(settings, QUOTED, ',') {}
@@ -83,7 +86,6 @@ private:
     return false;
   }
 
-  void endRecord() override { endRow("\r\n"); }
   void writeEscaped(std::string_view text) override {
     if (!needsQuotes(text)) {
       out().write(text);
@@ -98,8 +100,8 @@ private:
   }
 };
 
-// Tab-separated, LF after every row; tab, LF, CR and backslash inside a
-// value are written as \t, \n, \r and \\.
+// Tab-separated, rows ended as CSV's are; tab, LF, CR and backslash inside
+// a value are written as \t, \n, \r and \\.
 class TsvWriter final : public SeparatedWriter {
 public:
   explicit TsvWriter(const WriterSettings &settings) : SeparatedWriter(settings, ESCAPED, '\t') {}
@@ -107,7 +109,6 @@ public:
 private:
   static constexpr std::array<bool, 256> ESCAPED = byteSet('\t', '\n', '\r', '\\');
 
-  void endRecord() override { endRow("\n"); }
   void writeEscaped(std::string_view text) override {
     if (text.find_first_of("\t\n\r\\") == std::string_view::npos) {
       out().write(text);

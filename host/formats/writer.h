@@ -43,6 +43,7 @@ struct WriterSettings {
   Format format = Format::Csv;
   bool raw = false;           // typed values as received, not checked
   bool keepEmpty = false;     // empty records after the last one with a value written too
+  bool crlf = false;          // CSV and TSV lines end CR LF, not LF
   TextStyle style;
   CalendarOptions calendar;   // for Format::Ics
 };

@@ -11,6 +11,7 @@
 
 #include "files/input.h"
 #include "files/output.h"
+#include "files/system.h"
 #include "formats/writer.h"
 #include "run/import.h"
 #include "run/sheet.h"
@@ -38,6 +39,7 @@ WriterSettings writerSettings(const Options &options) {
   w.format = options.format;
   w.raw = options.raw;
   w.keepEmpty = options.keepEmpty;
+  w.crlf = options.crlf.value_or(sys::CRLF_LINES);
   w.style.exactNumbers = options.numbers == Numbers::Exact;
   w.style.isoDates = options.dates == Dates::Iso;
   w.style.fourDigitYears = w.style.isoDates;

@@ -55,7 +55,13 @@ foreach(case IN LISTS cases)
   string(REPLACE "," " " shown "${case}")
   execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${SHEET}
                   OUTPUT_VARIABLE wOut ERROR_VARIABLE wErr RESULT_VARIABLE wRc)
-  execute_process(COMMAND ${refProgram} ${args} ${SHEET}
+  # CSV and TSV lines end CR LF on Windows, LF on Linux: the Linux build is
+  # asked for CR LF where the case writes them.
+  set(refArgs ${args})
+  if(NOT case MATCHES "json|--info")
+    list(APPEND refArgs --eol crlf)
+  endif()
+  execute_process(COMMAND ${refProgram} ${refArgs} ${SHEET}
                   OUTPUT_VARIABLE lOut ERROR_VARIABLE lErr RESULT_VARIABLE lRc)
   # wine-run.sh refuses what it cannot run with 126 or 127; a run without
   # any output at all is no run either.

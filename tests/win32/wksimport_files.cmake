@@ -21,7 +21,9 @@ file(SHA256 ${WORK_DIR}/sheet.wk1 sheetHash)
 # The folder as Windows names it: wine's Z: is the root of the file system.
 string(REPLACE "/" "\\" winDir "Z:${WORK_DIR}")
 
-execute_process(COMMAND ${refProgram} ${WORK_DIR}/sheet.wk1 OUTPUT_VARIABLE expected RESULT_VARIABLE rc)
+# Lines end CR LF on Windows, LF on Linux: the Linux build is asked for CR LF.
+execute_process(COMMAND ${refProgram} --eol crlf ${WORK_DIR}/sheet.wk1 OUTPUT_VARIABLE expected
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR expected STREQUAL "")
   message(FATAL_ERROR "the Linux build's wksimport gave ${rc} for ${SHEET}")
 endif()

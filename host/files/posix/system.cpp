@@ -58,6 +58,7 @@ int standardInput() { return STDIN_FILENO; }
 int standardOutput() { return STDOUT_FILENO; }
 int standardError() { return STDERR_FILENO; }
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+const bool CRLF_LINES = false;
 
 int openForReading(const std::string &name) { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); }
 

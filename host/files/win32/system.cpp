@@ -98,6 +98,7 @@ int standardInput() { return _fileno(stdin); }
 int standardOutput() { return _fileno(stdout); }
 int standardError() { return _fileno(stderr); }
 bool isTerminal(int fd) { return _isatty(fd) != 0; }
+const bool CRLF_LINES = true;
 
 int openForReading(const std::string &name) {
   return _open(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
