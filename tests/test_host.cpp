@@ -190,19 +190,41 @@ TEST(HostFormats, EmptyRangeGivesHeaderOrEmptyArray) {
   }
 }
 
+// Names longer than the field list holds stay whole and apart; a number or
+// a date number in the first row names its field as the records write them;
+// a repeating label's backslash goes as the other prefixes do. --type finds
+// a field by the whole name or by the field list's cut one.
+TEST(HostFields, NamesAreTheFirstRowsWholeTexts) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 4, 1);
+  s.label(0, 0, "'Observation date and time (UTC)").label(1, 0, "'Observation date and time (local)");
+  s.integer(2, 0, 1994).number(3, 0, 34700, wkb::FMT_DMY).label(4, 0, "\\-");
+  s.number(0, 1, 1).number(1, 1, 2).number(2, 1, 3).number(3, 1, 4).number(4, 1, 5).eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"-f", "jsonl", f.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"Observation date and time (UTC)\":1,\"Observation date and time (local)\":2,"
+                   "\"1994\":3,\"1995-01-01\":4,\"-\":5}\n");
+  Result text = wksimport({"--fields", "--numbers", "text", "--dates", "text", f.path()});
+  EXPECT_NE(text.out.find("\n2,1994.\n3,01/01/1995\n"), std::string::npos) << text.out;
+  Result typed = wksimport({"-t", "Observation date and time (local)=year", "-t",
+                            "Observation date a=year", f.path()});
+  EXPECT_EQ(typed.status, 0) << typed.err;
+}
+
 TEST(HostFields, ListsIndexAndNameOnly) {
   Result csv = wksimport({"--fields", EXAMPLE});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out, "index,name\n0,Date\n1,Time\n2,Subject\n3,Days\n4,Week\n"
                      "5,Category\n6,Remind\n7,Follow-up\n8,Kind\n");
-  // The names as they are printed: without the prefix of a right-aligned or
-  // centred label; the library's cut is at 19 characters before the
-  // apostrophe goes.
+  // The names as they are printed: the first row's whole texts (the field
+  // list cuts them at 19 characters, before the apostrophe goes), without
+  // the prefix of a right-aligned or centred label.
   wkb::TempFile f(
       wkb::Sheet::table({{"'ABCDEFGHIJKLMNOPQRSTUVWXY", "\"Date", "^Time"}, {"'x"}}).bytes);
   Result json = wksimport({"--fields", "--format", "jsonl", f.path()});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.out, "{\"index\":0,\"name\":\"ABCDEFGHIJKLMNOPQR\"}\n"
+  EXPECT_EQ(json.out, "{\"index\":0,\"name\":\"ABCDEFGHIJKLMNOPQRSTUVWXY\"}\n"
                       "{\"index\":1,\"name\":\"Date\"}\n"
                       "{\"index\":2,\"name\":\"Time\"}\n");
 }
@@ -534,7 +556,7 @@ TEST(HostUsage, BadArgumentsGiveOneLineAndThePointerToHelp) {
       {{"--records", "2", "--info", EXAMPLE}, "option '--records' does not apply to --info"},
       {{"--fields", "--records", "2", EXAMPLE}, "option '--records' does not apply to --fields"},
       {{"--fields", "-t", "Date=time", EXAMPLE}, "option '-t' does not apply to --fields"},
-      {{"--fields", "--numbers", "exact", EXAMPLE}, "option '--numbers' does not apply to --fields"},
+      {{"--fields", "--keep-empty", EXAMPLE}, "option '--keep-empty' does not apply to --fields"},
       {{"--fields", "--info", EXAMPLE}, "option '--fields' does not apply to --info"},
       {{"--info", "-f", "csv", EXAMPLE},
        "--info shows the worksheet as text, or as json with --format json (not as csv or tsv)"},

@@ -169,7 +169,7 @@ constexpr KnownOption OPTIONS[] = {
      },
      Action::Run, Section::General, NOT_ICS,
      "--numbers does not apply to --format ics (the calendar reads dates and times)",
-     "exact text", MODE_RECORDS},
+     "exact text", MODE_RECORDS | MODE_FIELDS},
     {0, "dates", "text",
      "date and time numbers as the library writes them\n"
      "(01/03/1994, 9:00); the default, iso, writes\n"
@@ -182,7 +182,7 @@ constexpr KnownOption OPTIONS[] = {
      },
      Action::Run, Section::General, NOT_ICS,
      "--dates does not apply to --format ics (the calendar reads dates and times)",
-     "iso text", MODE_RECORDS},
+     "iso text", MODE_RECORDS | MODE_FIELDS},
     {0, "errors", "text",
      "an error value (ERR, NA) in JSON as its text; the\n"
      "default is null (CSV and TSV write the text)",

@@ -1,8 +1,12 @@
 // import.cpp - the open import and its field list block.
 #include "run/import.h"
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#include "text/values.h"
 
 #ifdef _WIN32
 // On Windows the library's block functions carry the prefix Qz, so that
@@ -51,6 +55,34 @@ bool readFieldNames(OemText &oem, std::vector<std::string> &names) {
   GlobalUnlock(block);
   GlobalFree(block);
   return true;
+}
+
+std::vector<std::string> readHeaderTexts(size_t fields, bool exactNumbers, bool isoDates,
+                                         OemText &oem) {
+  std::vector<std::string> texts(fields);
+  // -1: the first row lies after the worksheet's last cell: it is empty.
+  if (SETIMPORTRECORD(0) == -1) return texts;
+  // The longest text the library builds is 499 bytes and its NUL.
+  std::array<char, 512> text{};
+  for (size_t k = 0; k < fields; ++k) {
+    const auto field = static_cast<int16_t>(k);
+    GETIMPORTRAWSTRING(field, text.data(), static_cast<uint16_t>(text.size()));
+    text.back() = '\0';
+    double v;
+    const bool number = (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) &&
+                        GETIMPORTREAL(field, &v) == 1 && std::isfinite(v);
+    if (number && isDateRendering(text.data())) {
+      if (isoDates) {
+        texts[k] = isoDateTime(v);
+        continue;
+      }
+    } else if (number && exactNumbers) {
+      texts[k] = exactNumber(v);
+      continue;
+    }
+    texts[k] = std::string(oem.toUtf8(text.data()));
+  }
+  return texts;
 }
 
 } // namespace wksimport

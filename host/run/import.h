@@ -33,6 +33,12 @@ private:
 // when the library could not allocate the field list.
 bool readFieldNames(OemText &oem, std::vector<std::string> &names);
 
+// The whole texts of the range's first row, one per field, in UTF-8: what
+// the field list cuts to 19 bytes. A number or a date number is written as
+// the record values are (exact: 1994, not 1994.; iso: 1995-01-01).
+std::vector<std::string> readHeaderTexts(size_t fields, bool exactNumbers, bool isoDates,
+                                         OemText &oem);
+
 } // namespace wksimport
 
 #endif

@@ -20,13 +20,16 @@
 namespace wksimport {
 namespace {
 
-// The fields as printed and as the library names them. With --header none
-// the fields are named by their columns and the range's first row, the
-// library's record 0, is a record too.
+// The fields as printed and as the library names them. The printed names
+// are the first row's whole texts. With --header none the fields are named
+// by their columns and the range's first row, the library's record 0, is a
+// record too.
 void nameFields(const Options &options, int16_t firstCol, std::vector<std::string> &library,
-                std::vector<std::string> &names) {
+                std::vector<std::string> &names, OemText &oem) {
   if (options.header == Header::FirstRow) {
-    names = usableNames(library, firstCol);
+    names = usableNames(readHeaderTexts(library.size(), options.numbers == Numbers::Exact,
+                                        options.dates == Dates::Iso, oem),
+                        firstCol);
     return;
   }
   for (size_t k = 0; k < library.size(); ++k)
@@ -88,7 +91,7 @@ ExitStatus runImport(const Options &options) {
   // The field list block is the one allocation of the library: without it
   // the run has no memory to go on.
   if (!readFieldNames(oem, records.libraryNames)) throw std::bad_alloc();
-  nameFields(options, bounds.firstCol, records.libraryNames, records.names);
+  nameFields(options, bounds.firstCol, records.libraryNames, records.names, oem);
   records.types.assign(records.names.size(), nullptr);
   for (const TypeRequest &request : options.types) {
     auto k = records.findField(request.field);

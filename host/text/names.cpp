@@ -37,7 +37,7 @@ std::vector<std::string> usableNames(const std::vector<std::string> &names,
   std::vector<bool> made; // a column's letters in place of a blank name
   for (size_t k = 0; k < names.size(); ++k) {
     std::string_view n = names[k];
-    if (!n.empty() && (n[0] == '^' || n[0] == '"')) n.remove_prefix(1);
+    if (!n.empty() && (n[0] == '^' || n[0] == '"' || n[0] == '\\')) n.remove_prefix(1);
     made.push_back(blank(n));
     base.emplace_back(made.back() ? columnLetters(firstColumn + static_cast<int32_t>(k))
                                   : std::string(n));

@@ -20,8 +20,8 @@ std::string cellName(int32_t column, int32_t row);
 // Bounds as --range takes them: "A1..H20".
 std::string boundsText(int32_t firstCol, int32_t firstRow, int32_t lastCol, int32_t lastRow);
 
-// The names as printed: the alignment prefix of a centred or right-aligned
-// label (^ or ") dropped; a blank name becomes the letters of its worksheet
+// The names as printed: the prefix of a centred, right-aligned or repeating
+// label (^, " or \) dropped; a blank name becomes the letters of its worksheet
 // column (firstColumn + index); a name that came before gets _2, _3, ... (the
 // first number that gives a name not yet used), and a column's letters yield
 // to the same name from a cell. Every name is then unique.
