@@ -584,6 +584,31 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
   EXPECT_EQ(events(quietCal.get()).size(), 3u);
 }
 
+// A date text in ISO 8601's order is year, month, day whatever --date-order
+// says of the other date texts; those keep their order.
+TEST(CalendarMapping, AnIsoDateTextIsReadWhateverTheDateOrder) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 1, 3);
+  s.label(0, 0, "'Date").label(1, 0, "'Title");
+  s.label(0, 1, "'1994-12-24").label(1, 1, "'Eve");
+  s.label(0, 2, "'1994-02-04 7:30").label(1, 2, "'Run");
+  s.label(0, 3, "'4/2/1994").label(1, 3, "'Day, month, year");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  for (const char *order : {"mdy", "dmy"}) {
+    Result r = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title",
+                          "--date-order", order, f.path()});
+    ASSERT_EQ(r.status, 0) << order << ": " << r.err;
+    Component cal = parse(r.out);
+    auto evs = events(cal.get());
+    ASSERT_EQ(evs.size(), 3u) << order;
+    EXPECT_EQ(eventLines(evs[0])[1], "DTSTART;VALUE=DATE:19941224") << order;
+    EXPECT_EQ(eventLines(evs[1])[0], "DTSTART:19940204T073000") << order;
+    const std::string third = order == std::string("dmy") ? "19940204" : "19940402";
+    EXPECT_EQ(eventLines(evs[2])[1], "DTSTART;VALUE=DATE:" + third) << order;
+  }
+}
+
 // The calendar holds dates up to the end of 3000 (libical writes later ones
 // as 00000000): an event that would start or end later, by text or by date
 // number, is a record skipped; a stamp at the end of 3000 is still written.

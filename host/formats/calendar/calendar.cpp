@@ -77,6 +77,22 @@ std::string eventText(std::string s) {
   return s.substr(from, to - from + 1);
 }
 
+// Whether a text begins with a date in ISO 8601's order, 1994-12-24: four
+// digits, a dash, one or two digits, a dash, one or two digits, then its
+// end or a time after a blank or a T.
+bool isIsoDate(std::string_view t) {
+  size_t k = t.find_first_not_of(" \t\"^");
+  if (k == std::string_view::npos) return false;
+  auto digits = [&](size_t least, size_t most) {
+    size_t n = 0;
+    while (k < t.size() && t[k] >= '0' && t[k] <= '9' && n < most) ++k, ++n;
+    return n >= least && !(k < t.size() && t[k] >= '0' && t[k] <= '9');
+  };
+  auto dash = [&] { return k < t.size() && t[k] == '-' && ++k; };
+  if (!digits(4, 4) || !dash() || !digits(1, 2) || !dash() || !digits(1, 2)) return false;
+  return k == t.size() || t[k] == ' ' || t[k] == 'T';
+}
+
 // Integers through GETIMPORTINT: the value when the export read and wrote
 // one; the prefilled INT16_MIN stands for nothing written.
 std::optional<int16_t> readInt(int16_t field, int16_t type) {
@@ -277,12 +293,15 @@ std::optional<Mapping> resolve(const CalendarOptions &o, const Records &records,
 std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextReader &text) {
   std::vector<FieldRead> reads;
   const bool ownTime = !m.time;
-  reads.push_back({m.date, [dateType, ownTime](int16_t f, Values &v) {
+  reads.push_back({m.date, [dateType, ownTime, &text](int16_t f, Values &v) {
+                     // An ISO 8601 date text is year, month, day, whatever
+                     // order the other dates of the worksheet have.
+                     const int16_t order = isIsoDate(text(f)) ? int16_t{FT_DATE_YMD} : dateType;
                      // With month, day, year order the datetime type reads
                      // the date and its time of day at once; in the other
                      // orders the time takes a second read of the cell.
                      const int16_t type =
-                         ownTime && dateType == FT_DATE_MDY ? int16_t{FT_DATETIME} : dateType;
+                         ownTime && order == FT_DATE_MDY ? int16_t{FT_DATETIME} : order;
                      HOSTDATE d{0, 0, 0, UNSPECIFIED};
                      v.dateRead = GETIMPORTDATE(f, &d, type) == 1;
                      v.date = {d.year, d.month, d.day};
