@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,8 +236,6 @@ TEST(CalendarExample, EveryEventReadsBackWithLibical) {
               nullptr)
         << k;
     uids.push_back(propertyValue(ev, ICAL_UID_PROPERTY));
-    // The cell where the record starts: the names are in row 3.
-    EXPECT_EQ(uids.back().substr(uids.back().rfind('-')), "-A" + std::to_string(k + 4));
   }
   std::sort(uids.begin(), uids.end());
   EXPECT_EQ(std::adjacent_find(uids.begin(), uids.end()), uids.end());
@@ -609,6 +608,25 @@ TEST(CalendarMapping, AnIsoDateTextIsReadWhateverTheDateOrder) {
   }
 }
 
+// A date number's own time of day is the event's when the time field is
+// empty, and yields to a time that the field gives.
+TEST(CalendarMapping, ADateNumbersTimeStandsWhenTheTimeFieldIsEmpty) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 2, 2);
+  s.label(0, 0, "'Date").label(1, 0, "'Time").label(2, 0, "'Title");
+  s.number(0, 1, 34337.375, wkb::FMT_DMY).label(2, 1, "'Own time");
+  s.number(0, 2, 34337.375, wkb::FMT_DMY).label(1, 2, "'10:00").label(2, 2, "'Field's time");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Title", f.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Component cal = parse(r.out);
+  auto evs = events(cal.get());
+  ASSERT_EQ(evs.size(), 2u);
+  EXPECT_EQ(eventLines(evs[0])[0], "DTSTART:19940103T090000");
+  EXPECT_EQ(eventLines(evs[1])[0], "DTSTART:19940103T100000");
+}
+
 // The calendar holds dates up to the end of 3000 (libical writes later ones
 // as 00000000): an event that would start or end later, by text or by date
 // number, is a record skipped; a stamp at the end of 3000 is still written.
@@ -641,10 +659,14 @@ TEST(CalendarSkips, DatesAfterTheYear3000AreSkipped) {
   EXPECT_EQ(eventLines(evs[2])[0], "DTSTART:30001230T233000");
 }
 
-// The UID depends on the worksheet's file and the record only: the same
-// file gives the same UIDs whatever its path is called, a copy elsewhere
-// other ones. DTSTAMP is the time of the run without SOURCE_DATE_EPOCH.
-TEST(CalendarUid, StableForTheSameFileAndRecord) {
+// The UID comes from the record's contents (range, start, summary), not
+// from where the file lies: the same worksheet by another path, as a copy
+// elsewhere or from standard input gives the same UIDs, so that importing
+// it again updates its events; a record that changes changes its own UID
+// alone; records with the same contents are told apart. --uid takes the
+// UID from a field, --uid-prefix changes its beginning. DTSTAMP is the time
+// of the run without SOURCE_DATE_EPOCH.
+TEST(CalendarUid, MadeFromTheRecordsContentsNotFromThePath) {
   const std::vector<std::string> mapping{"--format", "ics", "--start", "Date,Time", "--summary",
                                          "Subject"};
   auto uids = [](const std::string &ics) {
@@ -658,32 +680,50 @@ TEST(CalendarUid, StableForTheSameFileAndRecord) {
   Result b = wksimport(withArgs(mapping, {QZNV_SOURCE_DIR "/examples/../examples/appointments.wk1"}));
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
-  ASSERT_EQ(uids(a.out).size(), 12u);
+  const auto ua = uids(a.out);
+  ASSERT_EQ(ua.size(), 12u);
+  EXPECT_EQ(std::set<std::string>(ua.begin(), ua.end()).size(), ua.size()) << "a UID twice";
+  for (const std::string &u : ua) EXPECT_TRUE(u.starts_with("wksimport-")) << u;
 
   wkb::TempFile copy(wkb::readFile(EXAMPLE));
-  Result c = wksimport(withArgs(mapping, {copy.path()}));
-  ASSERT_EQ(c.status, 0) << c.err;
-  auto ua = uids(a.out), uc = uids(c.out);
-  ASSERT_EQ(uc.size(), ua.size());
-  for (size_t k = 0; k < ua.size(); ++k) EXPECT_NE(ua[k], uc[k]);
-
-  // The record's cell, not its place in the selection, is in the UID: the
-  // same whether the range is taken by name or by bounds, with its names
-  // row or without (the names row is then record 1, and has no date).
-  const std::vector<std::string> third(ua.begin() + 2, ua.begin() + 4);
+  EXPECT_EQ(uids(wksimport(withArgs(mapping, {copy.path()})).out), ua);
+  setenv("SOURCE_DATE_EPOCH", "760000000", 1);
+  Result piped = run::program(QZNV_WKSIMPORT, withArgs(mapping, {"-"}), {EXAMPLE, {}});
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(uids(piped.out), ua);
+  // A selection of the records keeps their UIDs.
   Result part = wksimport(withArgs(mapping, {"--records", "3-4", EXAMPLE}));
-  EXPECT_EQ(uids(part.out), third);
-  Result bounds = wksimport(withArgs(mapping, {"--range", "A3..I15", "--records", "3-4", EXAMPLE}));
-  EXPECT_EQ(uids(bounds.out), third);
-  Result noHeader = wksimport({"--format", "ics", "--start", "A,B", "--summary", "C", "--header",
-                               "none", "--records", "4-5", EXAMPLE});
-  EXPECT_EQ(uids(noHeader.out), third);
-  // Another table beside it in the same rows would start in another column.
-  // (Follow-up, whose first date is in record 1, is field 6 from column B.)
-  Result shifted = wksimport({"--format", "ics", "--start", "6", "--summary", "1", "--range",
-                              "B3..I15", "--records", "1-1", EXAMPLE});
-  ASSERT_EQ(uids(shifted.out).size(), 1u) << shifted.err;
-  EXPECT_EQ(uids(shifted.out)[0], ua[0].substr(0, ua[0].rfind('-')) + "-B4");
+  EXPECT_EQ(uids(part.out), std::vector<std::string>(ua.begin() + 2, ua.begin() + 4));
+
+  // A changed summary changes that record's UID only; two records alike
+  // get -2.
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 2, 3);
+  s.label(0, 0, "'Date").label(1, 0, "'Title").label(2, 0, "'Key");
+  s.label(0, 1, "'1/5/1994").label(1, 1, "'Gym").label(2, 1, "'k1");
+  s.label(0, 2, "'1/6/1994").label(1, 2, "'Gym").label(2, 2, "'k2");
+  s.label(0, 3, "'1/6/1994").label(1, 3, "'Gym").eof();
+  wkb::TempFile sheet(s.bytes);
+  wkb::Sheet changed;
+  changed.bof().range("Database", 0, 0, 2, 3);
+  changed.label(0, 0, "'Date").label(1, 0, "'Title").label(2, 0, "'Key");
+  changed.label(0, 1, "'1/5/1994").label(1, 1, "'Swim").label(2, 1, "'k1");
+  changed.label(0, 2, "'1/6/1994").label(1, 2, "'Gym").label(2, 2, "'k2");
+  changed.label(0, 3, "'1/6/1994").label(1, 3, "'Gym").eof();
+  wkb::TempFile other(changed.bytes);
+  const std::vector<std::string> small{"--format", "ics", "--start", "Date", "--summary", "Title"};
+  const auto us = uids(wksimport(withArgs(small, {sheet.path()})).out);
+  const auto uo = uids(wksimport(withArgs(small, {other.path()})).out);
+  ASSERT_EQ(us.size(), 3u);
+  ASSERT_EQ(uo.size(), 3u);
+  EXPECT_NE(us[0], uo[0]);
+  EXPECT_EQ(us[1], uo[1]);
+  EXPECT_EQ(us[2], us[1] + "-2");
+  EXPECT_EQ(uids(wksimport(withArgs(small, {"--uid", "Key", "--uid-prefix", "calendar-",
+                                            sheet.path()}))
+                     .out),
+            (std::vector<std::string>{"calendar-k1", "calendar-k2",
+                                      "calendar-" + us[1].substr(std::string("wksimport-").size())}));
 
   const time_t before = std::time(nullptr);
   Result now = wksimport(withArgs(mapping, {"--records", "1-1", EXAMPLE}), nullptr);

@@ -335,6 +335,18 @@ constexpr KnownOption OPTIONS[] = {
      "last (or 5): monthly on the last such weekday as the\n"
      "start's; 1 to 4 the first to fourth; all or *: weekly",
      calendarField<&CalendarOptions::repeatWeek>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "uid", "FIELD",
+     "the field whose text is an event's UID; by default\n"
+     "the UID is made from the range, start and summary",
+     calendarField<&CalendarOptions::uid>, Action::Run, Section::Calendar, ICS, {}, {},
+     MODE_RECORDS},
+    {0, "uid-prefix", "TEXT", "what every UID begins with (default wksimport-)",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       o.calendar.uidPrefix = std::string(v);
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "tz", "ZONE", "times in ZONE (Europe/Berlin), not floating local times",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
        if (v.empty()) return needsValue(name);

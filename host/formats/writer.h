@@ -52,6 +52,7 @@ struct WriterSettings {
 struct Records {
   std::string shownName;         // the worksheet, for messages
   std::string path;              // its file as the user named it; empty for standard input
+  std::string rangeName;         // the range as --range named it
   int32_t firstCol = 0;          // the range's first column and row, zero-based
   int32_t firstRow = 0;
   std::vector<std::string> names;         // the fields as printed

@@ -85,6 +85,7 @@ ExitStatus runImport(const Options &options) {
   Records records;
   records.shownName = input.shownName();
   records.path = options.file == "-" ? std::string() : options.file;
+  records.rangeName = options.range;
   records.firstCol = bounds.firstCol;
   records.firstRow = bounds.firstRow;
   records.oem = &oem;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -36,7 +37,7 @@ struct Values {
   int16_t end = INT16_MIN;
   bool alarm = false;
   std::optional<int16_t> ordinal;
-  std::string summary, description, location, categories, repeat;
+  std::string summary, description, location, categories, repeat, uid;
 };
 
 // One read of a field, in the order of the fields.
@@ -165,14 +166,6 @@ uint64_t fnv1a(std::string_view s) {
   return h;
 }
 
-// The worksheet as the UIDs name it: its full path, so that the same file
-// imported again updates its events, and another file of the same name does
-// not replace them. Standard input has no name: its UIDs hold the record's
-// cell only.
-std::string worksheetIdentity(const std::string &path) {
-  if (path.empty()) return "-";
-  return sys::fullPath(path);
-}
 
 using Component = std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)>;
 
@@ -251,7 +244,7 @@ icalproperty *withZone(icalproperty *p, icaltimezone *zone, const std::string &z
 struct Mapping {
   size_t date = 0;
   std::optional<size_t> time, summary, description, location, categories, endTime, alarm,
-      repeat, repeatWeek;
+      repeat, repeatWeek, uid;
 };
 
 // The fields of the calendar options; the first that names no field is put
@@ -284,6 +277,7 @@ std::optional<Mapping> resolve(const CalendarOptions &o, const Records &records,
   optional(o.alarm, m.alarm);
   optional(o.repeat, m.repeat);
   optional(o.repeatWeek, m.repeatWeek);
+  optional(o.uid, m.uid);
   if (!missing.empty()) return std::nullopt;
   return m;
 }
@@ -306,7 +300,9 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
                      v.dateRead = GETIMPORTDATE(f, &d, type) == 1;
                      v.date = {d.year, d.month, d.day};
                      v.dateMinutes = d.minutes;
-                     if (v.dateRead && ownTime && type != FT_DATETIME) {
+                     // The date's own time of day is also taken when a time
+                     // field is mapped and empty.
+                     if (v.dateRead && type != FT_DATETIME) {
                        HOSTDATE t{0, 0, 0, UNSPECIFIED};
                        GETIMPORTDATE(f, &t, FT_DATETIME);
                        v.dateMinutes = t.minutes;
@@ -326,6 +322,7 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
   if (m.location) reads.push_back({*m.location, textInto(&Values::location)});
   if (m.categories) reads.push_back({*m.categories, textInto(&Values::categories)});
   if (m.repeat) reads.push_back({*m.repeat, textInto(&Values::repeat)});
+  if (m.uid) reads.push_back({*m.uid, textInto(&Values::uid)});
   if (m.endTime)
     reads.push_back({*m.endTime, [](int16_t f, Values &v) {
                        auto t = readInt(f, FT_TIME);
@@ -366,12 +363,37 @@ struct EventSettings {
   std::string zoneName;
   icaltimetype stamp;
   int stampYear;
-  std::string uidBase;
+  std::string rangeName;           // as --range named it, in every UID made from contents
+  std::map<std::string, int> uids;  // the UIDs given so far, and how often each was wanted
 };
+
+// An event's UID: the --uid field's text, or made from what the record
+// holds (its range, start and summary), never from where the file lies: the
+// same worksheet imported again, from any folder or from standard input,
+// updates its events instead of doubling them. The second and later
+// records that would have the same UID get -2, -3, ...
+std::string eventUid(EventSettings &s, const Values &v, const Day &first,
+                     std::optional<int> minutes, const std::string &summary) {
+  std::string uid = s.options.uidPrefix;
+  if (std::string given = eventText(v.uid); s.options.uid && !given.empty()) {
+    uid += given;
+  } else {
+    std::string contents = s.rangeName;
+    for (int part : {first.year, first.month, first.day, minutes.value_or(-1)})
+      contents += '\x1f' + std::to_string(part);
+    contents += '\x1f' + summary;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(contents)));
+    uid += hex;
+  }
+  const int seen = ++s.uids[uid];
+  if (seen > 1) uid += "-" + std::to_string(seen);
+  return uid;
+}
 
 // The event of one record, or null when the record has no usable start
 // date or summary.
-icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const Values &v) {
+icalcomponent *makeEvent(EventSettings &s, const Values &v) {
   const std::string summary = eventText(v.summary);
   if (!v.dateRead || summary.empty()) return nullptr;
 
@@ -394,7 +416,7 @@ icalcomponent *makeEvent(const EventSettings &s, const std::string &cell, const 
 
   Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
   icalcomponent *ev = owned.get();
-  const std::string uid = s.uidBase + "-" + cell;
+  const std::string uid = eventUid(s, v, plan->first, minutes, summary);
   icalcomponent_add_property(ev, made(icalproperty_new_uid(uid.c_str())));
   icalcomponent_add_property(ev, made(icalproperty_new_dtstamp(s.stamp)));
   if (minutes) {
@@ -498,12 +520,8 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   icalerrno = ICAL_NO_ERROR;
   icaltimezone *utc = icaltimezone_get_utc_timezone();
   EventSettings settings{o, nullptr, o.zone.value_or(""),
-                         icaltime_from_timet_with_zone(*stamp, 0, utc), 0, ""};
+                         icaltime_from_timet_with_zone(*stamp, 0, utc), 0, source.rangeName, {}};
   settings.stampYear = settings.stamp.year;
-  char uid[40];
-  std::snprintf(uid, sizeof uid, "wksimport-%016llx",
-                static_cast<unsigned long long>(fnv1a(worksheetIdentity(source.path))));
-  settings.uidBase = uid;
 
   Component cal(made(icalcomponent_new_vcalendar()), &icalcomponent_free);
   icalcomponent_add_property(cal.get(), made(icalproperty_new_version("2.0")));
@@ -530,12 +548,7 @@ Written CalendarWriter::write(const Records &source, Output &out) {
     Values v;
     if (!pastEnd)
       for (const FieldRead &r : reads) r.read(static_cast<int16_t>(r.field), v);
-    // The UID names the cell where the record starts (A4), which stays
-    // whether the range is taken by name or bounds, with or without a header.
-    const int32_t row = source.firstRow + (n - source.shift) + 1;
-    icalcomponent *ev =
-        pastEnd ? nullptr
-                : makeEvent(settings, columnLetters(source.firstCol) + std::to_string(row), v);
+    icalcomponent *ev = pastEnd ? nullptr : makeEvent(settings, v);
     if (ev) icalcomponent_add_component(cal.get(), ev);
     else skipped.push_back(n);
   }

@@ -25,6 +25,8 @@ struct CalendarOptions {
   std::optional<std::string> repeat;
   std::optional<std::string> repeatWeek;
   std::optional<std::string> zone;  // none: floating local times
+  std::optional<std::string> uid;   // the field that gives the UID; none: the record's contents
+  std::string uidPrefix = "wksimport-";
 };
 
 // True when this wksimport was built with the calendar output.
