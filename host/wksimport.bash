@@ -6,7 +6,7 @@ _wksimport_options="--format -f --fields --type -t --records -r --output -o --qu
   --keep-empty --max-input --range --header --numbers --dates --errors --eol --codepage --info
   --start --date-order --summary
   --description --location --categories --end-time --duration --alarm --repeat --repeat-week
-  --uid --uid-prefix --tz --help -h --version"
+  --category --calendar-name --repeat-count --repeat-until --alarm-time --uid --uid-prefix --tz --help -h --version"
 _wksimport_formats="csv tsv json jsonl ics"
 _wksimport_types="date-mdy date-dmy date-ymd year month day time hour minute time2 hour2
   minute2 datetime day-month month-day month-year weekdays ordinal letter yesno date-serial"
@@ -58,7 +58,8 @@ _wksimport() {
     # Fields, sizes, minutes and zones: nothing to offer.
     -r | --records | --max-input | --range | --start | --summary | --description | --location | \
       --categories | --end-time | --duration | --alarm | --repeat | --repeat-week | --uid | \
-      --uid-prefix | --tz)
+      --uid-prefix | --tz | --category | --calendar-name | --repeat-count | --repeat-until | \
+      --alarm-time)
       COMPREPLY=()
       return ;;
     --header | --numbers | --dates | --errors | --eol | --codepage | --date-order)

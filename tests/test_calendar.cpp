@@ -627,6 +627,59 @@ TEST(CalendarMapping, ADateNumbersTimeStandsWhenTheTimeFieldIsEmpty) {
   EXPECT_EQ(eventLines(evs[1])[0], "DTSTART:19940103T100000");
 }
 
+// The options that every event shares: constant categories, the
+// calendar's name, how long a repeat goes on, an all-day alarm's time.
+TEST(CalendarMapping, OptionsForEveryEvent) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 3, 2);
+  s.label(0, 0, "'Date").label(1, 0, "'Title").label(2, 0, "'Days").label(3, 0, "'Remind");
+  s.label(0, 1, "'1/10/1994 8:15").label(1, 1, "'Stand-up").label(2, 1, "'weekday");
+  s.label(0, 2, "'1/15/1994").label(1, 2, "'Market").label(3, 2, "'Yes");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  const std::vector<std::string> base{"--format", "ics", "--start", "Date", "--summary", "Title",
+                                      "--repeat", "Days", "--alarm", "Remind"};
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> first, second;  // lines of each event
+  } cases[] = {
+      {{"--category", "Work", "--category", "Team"},
+       {"CATEGORIES:Team", "CATEGORIES:Work", "DTSTART:19940110T081500", "DURATION:PT1H",
+        "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "SUMMARY:Stand-up"},
+       {"CATEGORIES:Team", "CATEGORIES:Work", "DTEND;VALUE=DATE:19940116",
+        "DTSTART;VALUE=DATE:19940115", "SUMMARY:Market", "VALARM/ACTION:DISPLAY",
+        "VALARM/DESCRIPTION:Market", "VALARM/TRIGGER:-PT15M"}},
+      {{"--repeat-count", "10", "--alarm-time", "09:30"},
+       {"DTSTART:19940110T081500", "DURATION:PT1H",
+        "RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO,TU,WE,TH,FR", "SUMMARY:Stand-up"},
+       {"DTEND;VALUE=DATE:19940116", "DTSTART;VALUE=DATE:19940115", "SUMMARY:Market",
+        "VALARM/ACTION:DISPLAY", "VALARM/DESCRIPTION:Market", "VALARM/TRIGGER:PT9H30M"}},
+      {{"--repeat-until", "1994-03-31"},
+       {"DTSTART:19940110T081500", "DURATION:PT1H",
+        "RRULE:FREQ=WEEKLY;UNTIL=19940331T235959;BYDAY=MO,TU,WE,TH,FR", "SUMMARY:Stand-up"},
+       {"DTEND;VALUE=DATE:19940116", "DTSTART;VALUE=DATE:19940115", "SUMMARY:Market",
+        "VALARM/ACTION:DISPLAY", "VALARM/DESCRIPTION:Market", "VALARM/TRIGGER:-PT15M"}},
+  };
+  for (const Case &c : cases) {
+    Result r = wksimport(withArgs(withArgs(base, c.args), {f.path()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    Component cal = parse(r.out);
+    expectValid(cal.get());
+    auto evs = events(cal.get());
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(eventLines(evs[0]), c.first) << testing::PrintToString(c.args);
+    EXPECT_EQ(eventLines(evs[1]), c.second) << testing::PrintToString(c.args);
+  }
+  Result named = wksimport(withArgs(base, {"--calendar-name", "Team days", f.path()}));
+  EXPECT_NE(named.out.find("\r\nX-WR-CALNAME:Team days\r\n"), std::string::npos) << named.out;
+  for (const std::vector<std::string> &bad :
+       {std::vector<std::string>{"--repeat-count", "0"}, {"--repeat-until", "1994-02-30"},
+        {"--alarm-time", "25:00"}, {"--repeat-count", "3", "--repeat-until", "1994-03-31"}}) {
+    Result r = wksimport(withArgs(withArgs(base, bad), {f.path()}));
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(bad) << r.err;
+  }
+}
+
 // The calendar holds dates up to the end of 3000 (libical writes later ones
 // as 00000000): an event that would start or end later, by text or by date
 // number, is a record skipped; a stamp at the end of 3000 is still written.

@@ -335,6 +335,77 @@ constexpr KnownOption OPTIONS[] = {
      "last (or 5): monthly on the last such weekday as the\n"
      "start's; 1 to 4 the first to fourth; all or *: weekly",
      calendarField<&CalendarOptions::repeatWeek>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "category", "TEXT", "a category of every event; may be repeated",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       o.calendar.category.emplace_back(v);
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "calendar-name", "TEXT", "the calendar's name, as calendar programs show it",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       if (v.empty()) return needsValue(name);
+       o.calendar.calendarName = std::string(v);
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "repeat-count", "N",
+     "a repeating event happens N times (1 to 9999), not\n"
+     "for ever",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       int32_t n = 0;
+       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+       if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > 9999)
+         return "bad count '" + std::string(v) + "' for '" + std::string(name) + "' (use 1 to 9999)";
+       if (o.calendar.repeatUntil[0]) return "--repeat-count and --repeat-until exclude each other";
+       o.calendar.repeatCount = n;
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "repeat-until", "DATE",
+     "a repeating event ends on DATE (1994-12-31), not\n"
+     "for ever",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       int32_t y = 0, m = 0, d = 0;
+       const char *p = v.data(), *e = v.data() + v.size();
+       auto part = [&](int32_t &to, size_t digits) {
+         auto [next, ec] = std::from_chars(p, std::min(e, p + digits), to);
+         bool ok = ec == std::errc{} && next == p + digits;
+         p = next;
+         return ok;
+       };
+       static constexpr int DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+       const bool ok = v.size() == 10 && part(y, 4) && *p++ == '-' && part(m, 2) && *p++ == '-' &&
+                       part(d, 2) && y >= 1 && y <= 3000 && m >= 1 && m <= 12 && d >= 1 &&
+                       d <= DAYS[m - 1] &&
+                       !(m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+       if (!ok)
+         return "bad date '" + std::string(v) + "' for '" + std::string(name) +
+                "' (use YYYY-MM-DD, up to 3000-12-31)";
+       if (o.calendar.repeatCount) return "--repeat-count and --repeat-until exclude each other";
+       o.calendar.repeatUntil[0] = y;
+       o.calendar.repeatUntil[1] = m;
+       o.calendar.repeatUntil[2] = d;
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "alarm-time", "HH:MM",
+     "an all-day event's reminder at that time of its\n"
+     "day (without it: MINUTES before its start, 0:00)",
+     [](std::string_view name, std::string_view v, Options &o) -> std::string {
+       int32_t h = -1, m = -1;
+       size_t colon = v.find(':');
+       auto number = [](std::string_view t, int32_t &to) {
+         auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), to);
+         return !t.empty() && t.size() <= 2 && ec == std::errc{} && end == t.data() + t.size();
+       };
+       if (colon == std::string_view::npos || !number(v.substr(0, colon), h) ||
+           !number(v.substr(colon + 1), m) || v.size() - colon - 1 != 2 || h > 23 || m > 59)
+         return "bad time '" + std::string(v) + "' for '" + std::string(name) + "' (use HH:MM)";
+       o.calendar.alarmTime = h * 60 + m;
+       return {};
+     },
+     Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "uid", "FIELD",
      "the field whose text is an event's UID; by default\n"
      "the UID is made from the range, start and summary",

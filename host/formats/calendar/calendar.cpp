@@ -441,17 +441,35 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v) {
     icalcomponent_add_property(ev, made(icalproperty_new_description(d.c_str())));
   if (std::string l = eventText(v.location); !l.empty())
     icalcomponent_add_property(ev, made(icalproperty_new_location(l.c_str())));
+  for (const std::string &c : s.options.category)
+    icalcomponent_add_property(ev, made(icalproperty_new_categories(c.c_str())));
   for (const std::string &c : splitCategories(v.categories))
     icalcomponent_add_property(ev, made(icalproperty_new_categories(c.c_str())));
-  if (plan->rule.freq != Rule::None)
-    icalcomponent_add_property(ev, made(icalproperty_new_rrule(icalRule(plan->rule))));
+  if (plan->rule.freq != Rule::None) {
+    // The record's own repeat is a number of times (a wildcard within a
+    // year) or endless; an endless one ends as the options say.
+    icalrecurrencetype rule = icalRule(plan->rule);
+    if (rule.count == 0 && s.options.repeatCount > 0) rule.count = s.options.repeatCount;
+    if (rule.count == 0 && s.options.repeatUntil[0]) {
+      const Day last{*s.options.repeatUntil[0], *s.options.repeatUntil[1],
+                     *s.options.repeatUntil[2]};
+      // UNTIL has the start's kind: a date, or the last minute of that day.
+      rule.until = minutes ? icalTime(last, 23 * 60 + 59, s.zone) : icalDay(last);
+      if (minutes) rule.until.second = 59;
+    }
+    icalcomponent_add_property(ev, made(icalproperty_new_rrule(rule)));
+  }
   if (v.alarm) {
     icalcomponent *alarm = made(icalcomponent_new_valarm());
     icalcomponent_add_component(ev, alarm);
     icalcomponent_add_property(alarm, made(icalproperty_new_action(ICAL_ACTION_DISPLAY)));
     icaltriggertype trigger{};
     trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_from_int(-s.options.alarmMinutes * 60);
+    // An all-day event's reminder at --alarm-time on its day; otherwise
+    // the lead before the start.
+    trigger.duration = !minutes && s.options.alarmTime
+                           ? icaldurationtype_from_int(*s.options.alarmTime * 60)
+                           : icaldurationtype_from_int(-s.options.alarmMinutes * 60);
     icalcomponent_add_property(alarm, made(icalproperty_new_trigger(trigger)));
     icalcomponent_add_property(alarm, made(icalproperty_new_description(summary.c_str())));
   }
@@ -527,6 +545,12 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   icalcomponent_add_property(cal.get(), made(icalproperty_new_version("2.0")));
   icalcomponent_add_property(cal.get(),
                              made(icalproperty_new_prodid("-//QZNV-WKS//wksimport " WKSIMPORT_VERSION "//EN")));
+  if (o.calendarName) {
+    // X-WR-CALNAME: the name that calendar programs show for the file.
+    icalproperty *name = made(icalproperty_new_x(eventText(*o.calendarName).c_str()));
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(cal.get(), name);
+  }
   if (o.zone) {
     settings.zone = icaltimezone_get_builtin_timezone(o.zone->c_str());
     if (!settings.zone) return fail(Written::Usage, "unknown time zone '" + *o.zone + "'");

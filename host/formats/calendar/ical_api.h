@@ -44,6 +44,8 @@
   X(icalproperty_new_trigger)                                                                      \
   X(icalproperty_new_uid)                                                                          \
   X(icalproperty_new_version)                                                                      \
+  X(icalproperty_new_x)                                                                            \
+  X(icalproperty_set_x_name)                                                                       \
   X(icalproperty_set_tzid)                                                                         \
   X(icalrecurrencetype_clear)                                                                      \
   X(icaltime_from_timet_with_zone)                                                                 \
@@ -73,7 +75,6 @@ public:
 private:
   bool was_;
 };
-
 
 struct IcalApi {
 #define WKSIMPORT_ICAL_ENTRY(name) decltype(&::name) name;
@@ -120,6 +121,8 @@ bool loadIcal(std::string &error);
 #define icalproperty_new_trigger (*::wksimport::icalApi.icalproperty_new_trigger)
 #define icalproperty_new_uid (*::wksimport::icalApi.icalproperty_new_uid)
 #define icalproperty_new_version (*::wksimport::icalApi.icalproperty_new_version)
+#define icalproperty_new_x (*::wksimport::icalApi.icalproperty_new_x)
+#define icalproperty_set_x_name (*::wksimport::icalApi.icalproperty_set_x_name)
 #define icalproperty_set_tzid (*::wksimport::icalApi.icalproperty_set_tzid)
 #define icalrecurrencetype_clear (*::wksimport::icalApi.icalrecurrencetype_clear)
 #define icaltime_from_timet_with_zone (*::wksimport::icalApi.icaltime_from_timet_with_zone)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wksimport {
 
@@ -26,6 +27,11 @@ struct CalendarOptions {
   std::optional<std::string> repeatWeek;
   std::optional<std::string> zone;  // none: floating local times
   std::optional<std::string> uid;   // the field that gives the UID; none: the record's contents
+  std::vector<std::string> category;         // categories of every event (--category)
+  std::optional<std::string> calendarName;   // the calendar's name
+  int32_t repeatCount = 0;                   // a repeat's occurrences; 0: as the record says
+  std::optional<int32_t> repeatUntil[3];     // --repeat-until: year, month, day
+  std::optional<int32_t> alarmTime;          // an all-day event's alarm, minutes after 0:00
   std::string uidPrefix = "wksimport-";
 };
 
