@@ -494,12 +494,14 @@ TEST(CalendarWildcards, EachWildcardCaseInATable) {
        "19960229"},
       {"*/*/1994", "19940101", "FREQ=DAILY;COUNT=365", 365, "19940101 19940102 19940103",
        "19941231"},
-      {"12/25/*", "20251225", "FREQ=YEARLY", 100, "20251225 20261225 20271225", nullptr},
-      {"2/29/*", "20280229", "FREQ=YEARLY", 100, "20280229 20320229 20360229", nullptr},
-      {"*/15/*", "20250115", "FREQ=MONTHLY;BYMONTHDAY=15", 100, "20250115 20250215 20250315",
+      // A year that is a wildcard starts in the worksheet's earliest year,
+      // 1993 (12/25/93), not in the year of the run.
+      {"12/25/*", "19931225", "FREQ=YEARLY", 100, "19931225 19941225 19951225", nullptr},
+      {"2/29/*", "19960229", "FREQ=YEARLY", 100, "19960229 20000229 20040229", nullptr},
+      {"*/15/*", "19930115", "FREQ=MONTHLY;BYMONTHDAY=15", 100, "19930115 19930215 19930315",
        nullptr},
-      {"3/*/*", "20250301", "FREQ=DAILY;BYMONTH=3", 100, "20250301 20250302 20250303", nullptr},
-      {"*/*/*", "20250101", "FREQ=DAILY", 100, "20250101 20250102 20250103", nullptr},
+      {"3/*/*", "19930301", "FREQ=DAILY;BYMONTH=3", 100, "19930301 19930302 19930303", nullptr},
+      {"*/*/*", "19930101", "FREQ=DAILY", 100, "19930101 19930102 19930103", nullptr},
   };
   const auto count = static_cast<int16_t>(std::size(cases));
   wkb::Sheet s;
@@ -531,6 +533,12 @@ TEST(CalendarWildcards, EachWildcardCaseInATable) {
       EXPECT_EQ(days.back(), c.last) << c.date;
     }
   }
+  // A worksheet without any year: the year of the run (SOURCE_DATE_EPOCH).
+  wkb::TempFile yearless(wkb::Sheet::table({{"'Date", "'Title"}, {"'12/25/*", "'Event"}}).bytes);
+  Result now = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title",
+                          yearless.path()},
+                         "1735689600");
+  EXPECT_NE(now.out.find("DTSTART;VALUE=DATE:20251225"), std::string::npos) << now.out;
 }
 
 // Records without a usable start date or summary are skipped, never written
@@ -552,8 +560,15 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
 
   Result r = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Title", f.path()});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "wksimport: skipped 7 of 9 records without a usable start date or summary "
-                   "(records 2, 3, 4, 5, 6, 8 and 9)\n");
+  // One line counts them, then one names each by its row and the reason.
+  EXPECT_EQ(r.err, "wksimport: skipped 7 of 9 records without a usable start or summary\n"
+                   "wksimport: row 3: 13/45/1994 is not a date of the calendar\n"
+                   "wksimport: row 4: 2/30/1994 is not a date of the calendar\n"
+                   "wksimport: row 5: no summary\n"
+                   "wksimport: row 6: soon is not a date\n"
+                   "wksimport: row 7: time 25:00 is not a time\n"
+                   "wksimport: row 9: no start date\n"
+                   "wksimport: row 10: no start date\n");
   Component cal = parse(r.out);
   expectValid(cal.get());
   auto evs = events(cal.get());
@@ -569,8 +584,9 @@ TEST(CalendarSkips, BadRecordsAreSkippedAndCounted) {
   Result one = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title", "--records",
                           "2-3", f.path()});
   EXPECT_EQ(one.status, 3);
-  EXPECT_EQ(one.err, "wksimport: skipped 2 of 2 records without a usable start date or summary "
-                     "(records 2 and 3)\n");
+  EXPECT_EQ(one.err, "wksimport: skipped 2 of 2 records without a usable start or summary\n"
+                     "wksimport: row 3: 13/45/1994 is not a date of the calendar\n"
+                     "wksimport: row 4: 2/30/1994 is not a date of the calendar\n");
 
   // --quiet leaves out the line, not the status. Without the time field the
   // record with 25:00 is an all-day event.
@@ -699,8 +715,10 @@ TEST(CalendarSkips, DatesAfterTheYear3000AreSkipped) {
                         f.path()},
                        "32535215999");
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "wksimport: skipped 3 of 6 records without a usable start date or summary "
-                   "(records 2, 4 and 5)\n");
+  EXPECT_EQ(r.err, "wksimport: skipped 3 of 6 records without a usable start or summary\n"
+                   "wksimport: row 3: 1/1/3001 is after the year 3000\n"
+                   "wksimport: row 5: 01/01/3001 is after the year 3000\n"
+                   "wksimport: row 6: 12/31/3000 would end after the year 3000\n");
   EXPECT_EQ(r.out.find("00000000"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("DTSTAMP:30001231T235959Z"), std::string::npos) << r.out;
   Component cal = parse(r.out);

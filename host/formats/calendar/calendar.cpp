@@ -38,6 +38,7 @@ struct Values {
   bool alarm = false;
   std::optional<int16_t> ordinal;
   std::string summary, description, location, categories, repeat, uid;
+  std::string dateText, timeText;  // the start's fields as text, for the reason of a skip
 };
 
 // One read of a field, in the order of the fields.
@@ -308,6 +309,9 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
                        v.dateMinutes = t.minutes;
                      }
                    }});
+  reads.push_back({m.date, [&text](int16_t f, Values &v) { v.dateText = text(f); }});
+  if (m.time)
+    reads.push_back({*m.time, [&text](int16_t f, Values &v) { v.timeText = text(f); }});
   if (m.time)
     reads.push_back({*m.time, [](int16_t f, Values &v) {
                        auto t = readInt(f, FT_TIME);
@@ -362,7 +366,7 @@ struct EventSettings {
   icaltimezone *zone;
   std::string zoneName;
   icaltimetype stamp;
-  int stampYear;
+  int defaultYear;  // of a date whose year is a wildcard: the worksheet's earliest
   std::string rangeName;           // as --range named it, in every UID made from contents
   std::map<std::string, int> uids;  // the UIDs given so far, and how often each was wanted
 };
@@ -392,27 +396,46 @@ std::string eventUid(EventSettings &s, const Values &v, const Day &first,
 }
 
 // The event of one record, or null when the record has no usable start
-// date or summary.
-icalcomponent *makeEvent(EventSettings &s, const Values &v) {
+// date or summary; why then says what is wrong with it.
+icalcomponent *makeEvent(EventSettings &s, const Values &v, std::string &why) {
   const std::string summary = eventText(v.summary);
-  if (!v.dateRead || summary.empty()) return nullptr;
-
+  const std::string dateText = eventText(v.dateText), timeText = eventText(v.timeText);
+  if (!v.dateRead) {
+    why = dateText.empty() ? "no start date" : dateText + " is not a date";
+    return nullptr;
+  }
+  if (summary.empty()) {
+    why = "no summary";
+    return nullptr;
+  }
   std::optional<int> minutes;
   if (v.timeRead) {
-    if (!validMinutes(v.time)) return nullptr;
+    if (!validMinutes(v.time)) {
+      why = "time " + timeText + " is not a time";
+      return nullptr;
+    }
     minutes = v.time;
   } else if (v.dateMinutes != UNSPECIFIED && v.dateMinutes != 0) {
     // A date field's own time of day; 0:00 is the time of a date alone.
-    if (!validMinutes(v.dateMinutes)) return nullptr;
+    if (!validMinutes(v.dateMinutes)) {
+      why = "the time of " + dateText + " is not a time";
+      return nullptr;
+    }
     minutes = v.dateMinutes;
   }
-  auto plan = planEvent(v.date, s.stampYear, keywordOf(v.repeat), v.ordinal);
-  if (!plan) return nullptr;
+  auto plan = planEvent(v.date, s.defaultYear, keywordOf(v.repeat), v.ordinal);
   // The end, where it is written, must fit the calendar as the start does.
-  const Day endDay = !minutes ? nextDay(plan->first)
+  const Day endDay = !plan ? Day{}
+                     : !minutes ? nextDay(plan->first)
                      : v.endRead && validMinutes(v.end) && v.end <= *minutes ? nextDay(plan->first)
-                                                                               : plan->first;
-  if (endDay.year > LAST_YEAR) return nullptr;
+                                                                             : plan->first;
+  if (!plan || endDay.year > LAST_YEAR) {
+    const bool late = v.date.year != UNSPECIFIED && windowedYear(v.date.year) > LAST_YEAR;
+    why = !plan && !late ? dateText + " is not a date of the calendar"
+          : !plan        ? dateText + " is after the year " + std::to_string(LAST_YEAR)
+                         : dateText + " would end after the year " + std::to_string(LAST_YEAR);
+    return nullptr;
+  }
 
   Component owned(made(icalcomponent_new_vevent()), &icalcomponent_free);
   icalcomponent *ev = owned.get();
@@ -476,19 +499,6 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v) {
   return owned.release();
 }
 
-// "records 3, 7 and 9"; past ten numbers the rest are counted.
-std::string recordList(const std::vector<int32_t> &records) {
-  constexpr size_t SHOWN = 10;
-  std::string s = records.size() == 1 ? "record " : "records ";
-  const size_t shown = std::min(records.size(), SHOWN);
-  for (size_t k = 0; k < shown; ++k) {
-    if (k > 0) s += k + 1 == shown && records.size() <= SHOWN ? " and " : ", ";
-    s += std::to_string(records[k]);
-  }
-  if (records.size() > SHOWN) s += " and " + std::to_string(records.size() - SHOWN) + " more";
-  return s;
-}
-
 } // namespace
 
 bool calendarReady(std::string &error) { return loadIcal(error); }
@@ -539,7 +549,7 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   icaltimezone *utc = icaltimezone_get_utc_timezone();
   EventSettings settings{o, nullptr, o.zone.value_or(""),
                          icaltime_from_timet_with_zone(*stamp, 0, utc), 0, source.rangeName, {}};
-  settings.stampYear = settings.stamp.year;
+  settings.defaultYear = settings.stamp.year;
 
   Component cal(made(icalcomponent_new_vcalendar()), &icalcomponent_free);
   icalcomponent_add_property(cal.get(), made(icalproperty_new_version("2.0")));
@@ -561,20 +571,35 @@ Written CalendarWriter::write(const Records &source, Output &out) {
     icalcomponent_add_component(cal.get(), vtz);
   }
 
+  // The records are read first: a date whose year is a wildcard (12/25/*)
+  // repeats from the earliest year that the worksheet's dates give.
   const std::vector<FieldRead> reads = plannedReads(*mapping, o.dateType, text);
-  std::vector<int32_t> skipped;
+  std::vector<Values> records;
   bool pastEnd = false;
+  int earliest = LAST_YEAR + 1;
   for (int32_t n = first; n <= last; ++n) {
     // -1: the record lies after the worksheet's last cell, and so do all
     // that follow: they have no start date.
     if (!pastEnd && SETIMPORTRECORD(static_cast<int16_t>(n - source.shift)) == -1)
       pastEnd = true;
-    Values v;
-    if (!pastEnd)
-      for (const FieldRead &r : reads) r.read(static_cast<int16_t>(r.field), v);
-    icalcomponent *ev = pastEnd ? nullptr : makeEvent(settings, v);
-    if (ev) icalcomponent_add_component(cal.get(), ev);
-    else skipped.push_back(n);
+    Values &v = records.emplace_back();
+    if (pastEnd) continue;
+    for (const FieldRead &r : reads) r.read(static_cast<int16_t>(r.field), v);
+    if (v.dateRead && v.date.year != UNSPECIFIED)
+      earliest = std::min(earliest, std::max(1, windowedYear(v.date.year)));
+  }
+  if (earliest <= LAST_YEAR) settings.defaultYear = earliest;
+  std::vector<std::string> skipped;  // "row 7: time 25:00 is not a time"
+  for (size_t k = 0; k < records.size(); ++k) {
+    std::string why;
+    icalcomponent *ev = makeEvent(settings, records[k], why);
+    if (ev) {
+      icalcomponent_add_component(cal.get(), ev);
+      continue;
+    }
+    const int32_t n = first + static_cast<int32_t>(k);
+    skipped.push_back("row " + std::to_string(source.firstRow + (n - source.shift) + 1) + ": " +
+                      why);
   }
 
   // libical gives null for what it could not allocate, and notes it in
@@ -589,12 +614,17 @@ Written CalendarWriter::write(const Records &source, Output &out) {
   out.write(lines);
   cal.reset();
   icaltimezone_free_builtin_timezones();
+  // One line for the count, then one per record skipped, the first ten.
   result.incomplete = !skipped.empty();
-  if (!skipped.empty())
+  if (!skipped.empty()) {
+    constexpr size_t SHOWN = 10;
     result.warnings.push_back("skipped " + std::to_string(skipped.size()) + " of " +
-                     std::to_string(last >= first ? last - first + 1 : 0) +
-                     " records without a usable start date or summary (" +
-                     recordList(skipped) + ")");
+                              std::to_string(last >= first ? last - first + 1 : 0) +
+                              " records without a usable start or summary");
+    for (size_t k = 0; k < skipped.size() && k < SHOWN; ++k) result.warnings.push_back(skipped[k]);
+    if (skipped.size() > SHOWN)
+      result.warnings.push_back("and " + std::to_string(skipped.size() - SHOWN) + " more");
+  }
   return result;
 }
 
