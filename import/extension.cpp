@@ -1,7 +1,8 @@
 // extension.cpp - the additions beside the nine exports: an import opened on
 // any range (a name, bounds text, the active area), what a worksheet holds,
-// a field's exact number. (The field's text in the worksheet's own code
-// page, GETIMPORTRAWSTRING, stands beside GETIMPORTSTRING, whose road it takes.)
+// a field's exact number, the system's failure behind a read error. (The
+// field's text in the worksheet's own code page, GETIMPORTRAWSTRING, stands
+// beside GETIMPORTSTRING, whose road it takes.)
 #include <cstring>
 
 #include "import/import.h"
@@ -163,11 +164,14 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
 QZ_EXPORT int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
                                 int16_t room) {
   if (!info || room < 0 || (room > 0 && !ranges)) return QZ_ERR_ARGUMENT;
+  infoSheet.osError = 0; // a new file: no failure of the system on it yet
   if (!WKSOPEN(&infoSheet, fileName)) return QZ_ERR_CANNOT_OPEN;
   NameList list{ranges, room, 0};
   WKSSHEETSCAN scan;
   int16_t r = wksScanSheet(&infoSheet, &scan, takeName, &list);
-  (void)WKSCLOSE(&infoSheet);
+  // Nothing can ask for this close again: a refused one (25, shown) keeps
+  // the handle to be closed later.
+  if (WKSCLOSE(&infoSheet) != 0) wksCloseLater(infoSheet.hFile);
   *info = {};
   info->version = scan.version;
   WKSBOUNDS active;
@@ -199,6 +203,17 @@ QZ_EXPORT __attribute__((flatten)) int16_t GETIMPORTREAL(int16_t field, double *
     *value = wksFormulaResult(wks);
     return 1;
   }
+}
+
+QZ_EXPORT int16_t GETIMPORTREADERROR(int32_t *osError, int64_t *offset) {
+  IMPORTSTATE &s = importState;
+  if (!osError || !offset) return QZ_ERR_ARGUMENT;
+  if (importIsOpen()) wksKeepSystemError(&s.wks); // a closed file kept its own
+  const WKSFILE *from = s.wks.osError != 0 ? &s.wks : infoSheet.osError != 0 ? &infoSheet : nullptr;
+  if (!from) return 0;
+  *osError = from->osError;
+  *offset = from->osErrorAt;
+  return 1;
 }
 
 // GETIMPORTRAWSTRING shares GETIMPORTSTRING's road: it is in getstring.cpp.

@@ -60,7 +60,8 @@ void importUseRowMarks(bool use);
 // True when the reading exports may read through pWks.
 [[nodiscard]] bool importIsOpen();
 // Opens fileName as the one import: a file still open from an earlier one
-// is closed first (whatever its close gives), its row marks released. False
+// is closed first (a refused close keeps its handle for wksCloseLater), its
+// row marks released, and its system failure forgotten. False
 // when WKSOPEN failed (it has shown why); nothing is open then.
 [[nodiscard]] bool importBegin(const char *fileName);
 // Closes the import's file and releases its row marks: WKSCLOSE's result. A

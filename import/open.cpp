@@ -84,11 +84,13 @@ bool importBegin(const char *fileName) {
   IMPORTSTATE &s = importState;
   // One import at a time: a file still open from an earlier import is closed
   // first, so that its handle does not leak.
+  // A refused close (25, shown) keeps the handle to be closed later.
   if (s.fileOpen) {
     s.fileOpen = false;
-    (void)WKSCLOSE(&s.wks);
+    if (WKSCLOSE(&s.wks) != 0) wksCloseLater(s.wks.hFile);
   }
   importReleaseRowMarks();
+  s.wks.osError = 0; // a new file: no failure of the system on it yet
   s.pWks = WKSOPEN(&s.wks, fileName);
   s.fileOpen = s.pWks != nullptr;
   return s.fileOpen;

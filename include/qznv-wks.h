@@ -150,10 +150,16 @@ int16_t  QZ_API IMPORTCLOSE(void);                                           /* 
                              bounds of that form outside A1..IV8192 are bad bounds */
 
 /* Where the active area comes from. */
-#define QZ_ACTIVE_NONE   0 /* the worksheet holds no cell: there is none */
+#define QZ_ACTIVE_NONE   0 /* the worksheet holds no cell (within the format's
+                              limits, as below): there is none */
 #define QZ_ACTIVE_RECORD 1 /* the worksheet's RANGE record (type 6) */
 #define QZ_ACTIVE_CELLS  2 /* no RANGE record, or one that holds no cell: the
-                              extent of the cells present */
+                              extent of the cells present. Only cells within
+                              the format's limits count: columns A..IV (0..255)
+                              and rows 1..8192 (0..8191); a damaged cell that
+                              claims a place outside them is left out, and a
+                              RANGE record whose bounds reach outside them is
+                              not taken as the active area */
 
 /* Bounds of a range, zero-based as the file stores them: column 0 is A,
  * row 0 is row 1. */
@@ -221,6 +227,24 @@ int16_t QZ_API GETIMPORTREAL(int16_t field, double *value);                   /*
  * converts the code page itself. Result: 1; QZ_ERR_NOT_OPEN,
  * QZ_ERR_NO_RECORD (nothing written). */
 int16_t QZ_API GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length); /* 13 */
+
+/* 14. Whether the system refused a read or a seek of the worksheet file:
+ * an error of the disk, the network or the system (EIO, ...), not a file
+ * that ends early or holds damaged records, which the worksheet reader
+ * shows and treats alike (message box 27 or 35, placeholders) for both.
+ * A host asks after a QZ_ERR_READ, a failed IMPORTOPEN or "***" fields to
+ * tell the two apart. It looks at the file of the import that is open, or
+ * when none is at the file of the last IMPORTOPEN or IMPORTOPENRANGE
+ * (closed since, or whose open failed), then at the file of the last
+ * GETIMPORTINFO; each of these forgets the earlier failures of its kind
+ * when it opens a file.
+ * Result: 1 when such a read or seek failed since that file was opened:
+ * *osError is the system's error as an errno value (on Windows, the last
+ * error mapped to the matching errno value, EIO for those without one) and
+ * *offset the file offset where the failed read or seek started; the first
+ * failure counts. 0 when none did (nothing written). QZ_ERR_ARGUMENT for a
+ * null pointer (nothing written). */
+int16_t QZ_API GETIMPORTREADERROR(int32_t *osError, int64_t *offset);           /* 14 */
 
 /* Host side of the platform layer: the field list block and the reports.
  *

@@ -1,6 +1,7 @@
 // file.cpp - worksheet files: 16-bit handles over the system's read-only files, each
 // with a block buffer of its own so that one read per record is a copy, not a
 // system call. The logical position is kept exactly across reads and seeks.
+#include <cerrno>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -17,6 +18,11 @@ struct OpenFile {
   int64_t position;  // the logical file position
   int64_t bufStart;  // file offset of buf[0]
   size_t bufLen;     // valid bytes in buf
+  int32_t osError;   // the first read or seek that the system refused: its
+  int64_t errorAt;   // errno and where it started; 0: none
+#ifdef QZNV_TESTING
+  bool isVirtual;    // served by the tests' virtual file, not the system
+#endif
   uint8_t buf[BLOCK];
 };
 
@@ -29,6 +35,44 @@ OpenFile *lookup(int16_t h) {
   return &files[h - 1];
 }
 
+// Keeps the first failure of the system on a file.
+void noteFailure(OpenFile *f, int32_t osError, int64_t at) {
+  if (f->osError != 0) return;
+  f->osError = osError != 0 ? osError : EIO;
+  f->errorAt = at;
+}
+
+#ifdef QZNV_TESTING
+// The tests' virtual file: a name that _lopen serves from fill, not from
+// the system (no system call, no disk), size bytes long.
+struct VirtualFile {
+  const char *path;
+  int64_t size;
+  PlatformFill fill;
+  void *context;
+};
+VirtualFile virtualFile;
+#endif
+
+// One read of the system (or of the virtual file) at offset into buffer.
+int64_t readAt(OpenFile *f, void *buffer, size_t count, int64_t offset, int32_t *osError) {
+#ifdef QZNV_TESTING
+  if (platformFault(FAULT_READ)) {
+    *osError = platformFaultError(FAULT_READ);
+    return -1;
+  }
+  if (f->isVirtual) {
+    const VirtualFile &v = virtualFile;
+    if (!v.fill || offset >= v.size) return 0;
+    int64_t n = v.size - offset;
+    if (n > static_cast<int64_t>(count)) n = static_cast<int64_t>(count);
+    v.fill(v.context, static_cast<uint8_t *>(buffer), static_cast<size_t>(n), offset);
+    return n;
+  }
+#endif
+  return systemReadAt(f->file, buffer, count, offset, osError);
+}
+
 } // namespace
 
 namespace win {
@@ -38,13 +82,22 @@ int16_t _lopen(const char *path, int16_t mode) {
   int slot = 0;
   while (slot < MAX_FILES && inUse[slot]) ++slot;
   if (slot == MAX_FILES) return HFILE_ERROR;
-  SystemFile file = systemOpenRead(path);
-  if (file == NO_SYSTEM_FILE) return HFILE_ERROR;
+  bool isVirtual = false;
+#ifdef QZNV_TESTING
+  isVirtual = virtualFile.path && std::strcmp(path, virtualFile.path) == 0;
+#endif
+  SystemFile file = isVirtual ? NO_SYSTEM_FILE : systemOpenRead(path);
+  if (file == NO_SYSTEM_FILE && !isVirtual) return HFILE_ERROR;
   OpenFile &f = files[slot];
   f.file = file;
   f.position = 0;
   f.bufStart = 0;
   f.bufLen = 0;
+  f.osError = 0;
+  f.errorAt = 0;
+#ifdef QZNV_TESTING
+  f.isVirtual = isVirtual;
+#endif
   inUse[slot] = true;
   return static_cast<int16_t>(slot + 1);
 }
@@ -79,8 +132,10 @@ __attribute__((noinline)) uint16_t readThroughBlock(OpenFile *f, uint8_t *out, u
       start = f->position + static_cast<int64_t>(BLOCK / 4) - static_cast<int64_t>(BLOCK);
       if (start < 0) start = 0;
     }
-    int64_t got = systemReadAt(f->file, f->buf, BLOCK, start);
+    int32_t osError = 0;
+    int64_t got = readAt(f, f->buf, BLOCK, start, &osError);
     if (got < 0) {
+      noteFailure(f, osError, start);
       f->bufLen = 0;
       return done ? static_cast<uint16_t>(done) : READ_ERROR;
     }
@@ -110,23 +165,30 @@ uint16_t _lread(int16_t h, void *buffer, uint16_t count) {
   return readThroughBlock(f, out, count);
 }
 
-int32_t _llseek(int16_t h, int32_t offset, int16_t origin) {
+int64_t _llseek(int16_t h, int64_t offset, int16_t origin) {
   OpenFile *f = lookup(h);
-  if (!f || platformFault(FAULT_SEEK)) return -1;
+  if (!f) return -1;
+  if (platformFault(FAULT_SEEK)) { // as the system would refuse it
+    noteFailure(f, platformFaultError(FAULT_SEEK), f->position);
+    return -1;
+  }
   int64_t target;
   if (origin == SEEK_FROM_START) target = offset;
-  else if (origin == SEEK_FROM_CURRENT) target = f->position + offset;
+  else if (origin == SEEK_FROM_CURRENT && offset <= INT64_MAX - f->position) target = f->position + offset;
   else return -1;
-  if (target < 0 || target > INT32_MAX) return -1;
+  if (target < 0) return -1;
   f->position = target;
-  return static_cast<int32_t>(target);
+  return target;
 }
 
 int16_t _lclose(int16_t h) {
   OpenFile *f = lookup(h);
   if (!f) return HFILE_ERROR;
   if (platformFault(FAULT_CLOSE)) return HFILE_ERROR; // the file stays open
-  systemClose(f->file);
+#ifdef QZNV_TESTING
+  if (!f->isVirtual)
+#endif
+    systemClose(f->file);
   inUse[h - 1] = false;
   return 0;
 }
@@ -149,7 +211,19 @@ uint16_t platformReadInto(int16_t h, void *buffer, uint16_t count, size_t room) 
   return win::_lread(h, buffer, count);
 }
 
+bool platformFileError(int16_t h, int32_t *osError, int64_t *offset) {
+  const OpenFile *f = lookup(h);
+  if (!f || f->osError == 0) return false;
+  *osError = f->osError;
+  *offset = f->errorAt;
+  return true;
+}
+
 #ifdef QZNV_TESTING
+void platformSetVirtualFile(const char *path, int64_t size, PlatformFill fill, void *context) {
+  virtualFile = {path, size, fill, context};
+}
+
 int platformOpenFileCount() {
   int n = 0;
   for (bool used : inUse) n += used ? 1 : 0;

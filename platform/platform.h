@@ -42,11 +42,19 @@ constexpr int16_t SEEK_FROM_CURRENT = 1;
 // (short at the end of the file) or READ_ERROR.
 [[nodiscard]] uint16_t _lread(int16_t file, void *buffer, uint16_t count);
 // Moves the position; origin SEEK_FROM_START or SEEK_FROM_CURRENT. Returns
-// the new position, or a negative number on failure.
-int32_t _llseek(int16_t file, int32_t offset, int16_t origin);
+// the new position, or a negative number on failure. Positions are 64-bit:
+// a worksheet may reach past 2 and 4 GiB.
+int64_t _llseek(int16_t file, int64_t offset, int16_t origin);
 // Closes the handle. Returns 0, or HFILE_ERROR when it was not open.
 int16_t _lclose(int16_t file);
 } // namespace win
+
+// The first read or seek of an open file that the system refused since it
+// was opened (an end of file is no failure): the system's error as an errno
+// value (on Windows its last error mapped to one) and the file offset where
+// the failed read or seek started. False, nothing written, when there was
+// none or the handle is not open.
+[[nodiscard]] bool platformFileError(int16_t file, int32_t *osError, int64_t *offset);
 
 // _lread into a buffer that holds room bytes (room >= count): the same
 // result and position, but the bytes of buffer from count up to room may be

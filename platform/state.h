@@ -10,8 +10,9 @@
 bool platformFault(PlatformFault fault);
 #else
 // The shipped library has no fault injection: every service does its work.
-enum PlatformFault : int { FAULT_SEEK, FAULT_CLOSE, FAULT_ALLOC, FAULT_LOCK };
+enum PlatformFault : int { FAULT_SEEK, FAULT_CLOSE, FAULT_ALLOC, FAULT_LOCK, FAULT_READ };
 constexpr bool platformFault(PlatformFault) { return false; }
+constexpr int32_t platformFaultError(PlatformFault) { return 0; }
 #endif
 
 #endif

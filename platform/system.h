@@ -16,9 +16,11 @@ constexpr SystemFile NO_SYSTEM_FILE = -1;
 // Opens an existing file for reading; never creates or writes one, and
 // refuses a folder. Returns NO_SYSTEM_FILE when it cannot.
 [[nodiscard]] SystemFile systemOpenRead(const char *path);
-// Reads up to count bytes at offset. Returns the count read, 0 at the end
-// of the file, or -1 on failure.
-[[nodiscard]] int64_t systemReadAt(SystemFile file, void *buffer, size_t count, int64_t offset);
+// Reads up to count bytes at offset (64-bit). Returns the count read, 0 at
+// the end of the file, or -1 on failure with the system's reason, as an
+// errno value, in *osError.
+[[nodiscard]] int64_t systemReadAt(SystemFile file, void *buffer, size_t count, int64_t offset,
+                                   int32_t *osError);
 void systemClose(SystemFile file);
 
 // The message box of the system, or what stands for one: caption and text

@@ -69,7 +69,7 @@ namespace {
 // else at the file's start.
 __attribute__((noinline)) bool rewindToFirstCell(WKSFILE *wks, int16_t row) {
   if (const WKSROWMARK *m = nearestMark(wks, row)) {
-    if (win::_llseek(wks->hFile, static_cast<int32_t>(m->at), win::SEEK_FROM_START) < 0) {
+    if (win::_llseek(wks->hFile, static_cast<int64_t>(m->at), win::SEEK_FROM_START) < 0) {
       wksRaise(wks, WKS_ERR_SCANSEEK); // nothing else changed
       return false;
     }

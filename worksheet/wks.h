@@ -49,8 +49,9 @@ constexpr int16_t WKS_ERR_NOTWKS = 39;    // "WKSOPEN: Not WKS or WK1 file"
 // the reader's state there, so that a rewind to a later row need not read
 // the file again from its start.
 struct WKSROWMARK {
-  uint32_t at;     // file offset of the cell record's header; 0: no mark (the
-                   // BOF record stands at 0)
+  uint64_t at;     // file offset of the cell record's header, 64-bit (a
+                   // worksheet may reach past 4 GiB); 0: no mark (the BOF
+                   // record stands at 0)
   int16_t lastCol; // the last cell passed before it
   int16_t lastRow;
 };
@@ -112,9 +113,13 @@ struct WKSFILE {
   uint16_t recType; // the current record
   uint16_t recLen;
   uint8_t body[WKS_BUFFER]; // its body, followed by the next header
-  uint32_t recAt;   // file offset of the current record's header
+  uint64_t recAt;   // file offset of the current record's header: 64-bit,
+                    // every offset that the forward walk reaches
   bool clean;       // nothing raised while reading since the file's start
   WKSROWS *rows;    // row marks to keep and resume at; null: none
+  int32_t osError;  // the first read or seek of this file that the system
+  int64_t osErrorAt; // refused, kept when it is closed: errno and offset;
+                    // 0: none (set by wksKeepSystemError)
 };
 static_assert(std::is_standard_layout_v<WKSFILE>);
 // The first read after opening fills the header and the body behind it in
@@ -222,8 +227,20 @@ __attribute__((cold)) int16_t wksRaise(WKSFILE *wks, int16_t code);
 // cell. 0 found (bounds written), -1 not found, 28 seek error, 27 read error.
 [[nodiscard]] int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol,
                               int16_t *startRow, int16_t *endCol, int16_t *endRow);
-// Closes the file. 0, or 25.
+// Closes the file. 0, or 25. The system's first failure on it is kept in
+// osError and osErrorAt first.
 [[nodiscard]] int16_t WKSCLOSE(WKSFILE *wks);
+// Takes the first read or seek of the open file that the system refused
+// (not an end of file) into osError and osErrorAt, unless one is kept
+// already. WKSOPEN (when it opens a file) clears them; the file's own
+// closes take them in.
+void wksKeepSystemError(WKSFILE *wks);
+// Keeps a handle whose close the system refused where no caller can ask
+// again (an open that failed, an import replaced by the next, a file opened
+// only to be listed), so that it does not leak: every later WKSOPEN and
+// every WKSCLOSE that succeeds asks again, quietly (the refusal has been
+// shown, or needed no message), and forgets the handles then closed.
+void wksCloseLater(int16_t hFile);
 // Makes the marked record current, as the record reader read it there, with
 // the mark's lastCol and lastRow; the caller has sought the file to mark.at.
 // False when it cannot be read whole again (the handle must be restarted).

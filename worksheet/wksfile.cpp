@@ -100,19 +100,67 @@ bool wksResumeAt(WKSFILE *wks, const WKSROWMARK &mark) {
   return true;
 }
 
+namespace {
+
+// The handles kept by wksCloseLater. Each is open (until the retry closes
+// it), and no more files than the platform's eight are open at once.
+constexpr int LATER_CLOSES = 8;
+int16_t laterClose[LATER_CLOSES];
+int laterCount;
+
+void retryCloses() {
+  int kept = 0;
+  for (int k = 0; k < laterCount; ++k)
+    if (win::_lclose(laterClose[k]) != 0) laterClose[kept++] = laterClose[k];
+  laterCount = kept;
+}
+
+} // namespace
+
+void wksCloseLater(int16_t hFile) {
+  for (int k = 0; k < laterCount; ++k)
+    if (laterClose[k] == hFile) return;
+  if (laterCount < LATER_CLOSES) laterClose[laterCount++] = hFile;
+}
+
+void wksKeepSystemError(WKSFILE *wks) {
+  if (wks->osError != 0) return;
+  int32_t osError = 0;
+  int64_t at = 0;
+  if (platformFileError(wks->hFile, &osError, &at)) {
+    wks->osError = osError;
+    wks->osErrorAt = at;
+  }
+}
+
 bool wksRestart(WKSFILE *wks) {
   if (win::_llseek(wks->hFile, 0, win::SEEK_FROM_START) < 0) return false;
   forgetPosition(wks);
   return true;
 }
 
+namespace {
+
+// The close of a file that WKSOPEN opened and refuses: its result is not
+// checked, nothing is shown, but a refused close leaves the handle for a
+// later wksRetryCloses, so that it does not leak.
+void closeFailed(WKSFILE *wks) {
+  wksKeepSystemError(wks);
+  if (win::_lclose(wks->hFile) != 0) wksCloseLater(wks->hFile);
+}
+
+} // namespace
+
 WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
   if (!fileName || fileName[0] == 0) {
     wksRaise(wks, WKS_ERR_NONAME);
     return nullptr;
   }
+  if (laterCount > 0) retryCloses();
   forgetPosition(wks);
   wks->rows = nullptr; // a caller attaches its marks once the file is open
+  wks->osError = 0;
+  wks->osErrorAt = 0;
   wks->hFile = win::_lopen(fileName, OPEN_MODE);
   if (wks->hFile == win::HFILE_ERROR) {
     wksRaise(wks, WKS_ERR_OPEN);
@@ -120,7 +168,7 @@ WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
   }
   wks->mode = 'r';
   if (WKSNEXTR(wks) != 0) { // a read error (27, shown) or an EOF record (no message)
-    (void)win::_lclose(wks->hFile);
+    closeFailed(wks);
     return nullptr;
   }
   uint16_t version = wksU16(wks, 0);
@@ -130,7 +178,7 @@ WKSFILE *WKSOPEN(WKSFILE *wks, const char *fileName) {
     return wks;
   }
   wksRaise(wks, WKS_ERR_NOTWKS);
-  (void)win::_lclose(wks->hFile);
+  closeFailed(wks);
   return nullptr;
 }
 
@@ -148,7 +196,7 @@ namespace {
 __attribute__((noinline)) int16_t finishRead(WKSFILE *wks, uint32_t wanted, uint32_t got,
                                      uint32_t fresh) {
   if (wanted > WKS_BUFFER) // skip the rest of the body and the next header
-    win::_llseek(wks->hFile, static_cast<int32_t>(wanted - WKS_BUFFER), win::SEEK_FROM_CURRENT);
+    win::_llseek(wks->hFile, static_cast<int64_t>(wanted - WKS_BUFFER), win::SEEK_FROM_CURRENT);
   wks->ahead = WKS_HEADER;
   bool fits = wks->recLen <= WKS_MAX_BODY;
   wks->pNext = fits ? wks->body + wks->recLen : nullptr;
@@ -250,7 +298,9 @@ int16_t WKSRANG(WKSFILE *wks, const char *name, int16_t *startCol, int16_t *star
 }
 
 int16_t WKSCLOSE(WKSFILE *wks) {
+  wksKeepSystemError(wks);
   if (win::_lclose(wks->hFile) == win::HFILE_ERROR) return wksRaise(wks, WKS_ERR_CLOSE);
+  if (laterCount > 0) retryCloses();
   wks->error = 0;
   return 0;
 }

@@ -23,12 +23,20 @@ SystemFile systemOpenRead(const char *path) {
   return fd;
 }
 
-int64_t systemReadAt(SystemFile file, void *buffer, size_t count, int64_t offset) {
+// off_t is 64-bit (the build asks for _FILE_OFFSET_BITS=64 where it is not).
+static_assert(sizeof(off_t) == 8, "file offsets past 2 GiB need a 64-bit off_t");
+
+int64_t systemReadAt(SystemFile file, void *buffer, size_t count, int64_t offset,
+                     int32_t *osError) {
   ssize_t got;
   do {
-    got = ::pread(static_cast<int>(file), buffer, count, offset);
+    got = ::pread(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
-  return got < 0 ? -1 : static_cast<int64_t>(got);
+  if (got < 0) {
+    *osError = errno;
+    return -1;
+  }
+  return static_cast<int64_t>(got);
 }
 
 void systemClose(SystemFile file) { ::close(static_cast<int>(file)); }
