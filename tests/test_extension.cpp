@@ -323,6 +323,59 @@ TEST(ImportOpenRange, TheActiveAreaIsTheRangeRecordOrTheExtentOfTheCells) {
   EXPECT_EQ(platformOpenFileCount(), before);
 }
 
+// A damaged cell or RANGE record that claims a place outside A..IV and rows
+// 1..8192 is no part of the active area: the cells of the sheet above with
+// one such record added.
+TEST(ImportOpenRange, TheActiveAreaLeavesOutPlacesOutsideTheFormatsLimits) {
+  struct Case {
+    const char *name;
+    bool withRecord;
+    QZRANGE record;
+    bool withCell;
+    int16_t col, row; // the cell added, after the others
+    int16_t result;
+    QZRANGE bounds;
+    int16_t activeFrom;
+  } cases[] = {
+      {"a cell at column -25178, row 25571", false, {}, true, -25178, 25570, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"a cell at column 257 (past IV)", false, {}, true, 256, 6, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"a cell at row 8193", false, {}, true, 2, 8192, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"a cell at row 0", false, {}, true, 2, -1, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"a cell at IV8192, the last place", false, {}, true, 255, 8191, 8189, {1, 2, 255, 8191},
+       QZ_ACTIVE_CELLS},
+      {"RANGE record past IV", true, {0, 0, 256, 9}, false, 0, 0, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"RANGE record before row 1", true, {0, -1, 3, 9}, false, 0, 0, 3, {1, 2, 4, 5}, QZ_ACTIVE_CELLS},
+      {"RANGE record over A1..IV8192", true, {0, 0, 255, 8191}, false, 0, 0, 8191, {0, 0, 255, 8191},
+       QZ_ACTIVE_RECORD},
+  };
+  for (const Case &c : cases) {
+    Sheet s;
+    s.bof();
+    if (c.withRecord) active(s, c.record.firstCol, c.record.firstRow, c.record.lastCol,
+                             c.record.lastRow);
+    s.label(2, 2, "'top").label(1, 3, "'left").number(4, 4, 1.5).label(3, 5, "'bottom");
+    if (c.withCell) s.label(c.col, c.row, "'damaged");
+    s.eof();
+    TempFile f(s.bytes);
+    QZRANGE b{};
+    EXPECT_EQ(IMPORTOPENRANGE(f.path(), QZ_RANGE_ACTIVE, nullptr, &b), c.result) << c.name;
+    EXPECT_EQ(b, c.bounds) << c.name;
+    if (c.result >= 0) {
+      EXPECT_EQ(IMPORTCLOSE(), 0);
+    }
+    QZSHEETINFO info;
+    ASSERT_EQ(GETIMPORTINFO(f.path(), &info, nullptr, 0), 0) << c.name;
+    EXPECT_EQ(info.activeFrom, c.activeFrom) << c.name;
+    EXPECT_EQ(info.active, c.bounds) << c.name;
+  }
+  // Only a damaged cell: no active area.
+  TempFile lone(Sheet().bof().label(-25178, 25570, "'damaged").eof().bytes);
+  QZSHEETINFO info;
+  ASSERT_EQ(GETIMPORTINFO(lone.path(), &info, nullptr, 0), 0);
+  EXPECT_EQ(info.activeFrom, QZ_ACTIVE_NONE);
+  EXPECT_EQ(IMPORTOPENRANGE(lone.path(), QZ_RANGE_ACTIVE, nullptr, nullptr), QZ_ERR_NO_RANGE);
+}
+
 TEST(ImportOpenRange, FailuresLeaveNoImportOpen) {
   TempFile good(mixedSheet().bytes);
   TempFile quattro(Sheet().bof(0x5120).eof().bytes);

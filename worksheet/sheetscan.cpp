@@ -25,6 +25,7 @@ int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *c
     if (wksIsCell(type)) {
       pastFirstCell = true;
       int16_t col = wksI16(wks, 1), row = wksI16(wks, 3);
+      if (!wksInLimits(col, row)) continue; // damage: no place in the sheet
       if (!scan->hasCell) {
         scan->extent = {col, row, col, row};
         scan->hasCell = true;
@@ -39,8 +40,11 @@ int16_t wksScanSheet(WKSFILE *wks, WKSSHEETSCAN *scan, WKSNAMESINK sink, void *c
     }
     if (pastFirstCell) continue;
     if (type == WKS_ACTIVE_RANGE && !scan->hasActive && wks->recLen >= 8) {
-      scan->hasActive = true;
-      scan->active = wksBoundsAt(wks, 0);
+      WKSBOUNDS b = wksBoundsAt(wks, 0);
+      if (wksInLimits(b.firstCol, b.firstRow) && wksInLimits(b.lastCol, b.lastRow)) {
+        scan->hasActive = true;
+        scan->active = b;
+      }
     } else if (type == WKS_RANGE || type == WKS_RANGE2) {
       char name[WKS_RANGE_NAME + 1];
       WKSBOUNDS bounds = wksRangeName(wks, name);

@@ -11,13 +11,24 @@
 constexpr uint16_t WKS_ACTIVE_RANGE = 6; // the worksheet's active area
 
 // What a pass over the records found.
+// The format's limits: columns A..IV and rows 1..8192. A cell or a bound
+// outside them is damage; the active area and the extent leave it out.
+constexpr int16_t WKS_LAST_COLUMN = 255;
+constexpr int16_t WKS_LAST_ROW = 8191;
+[[nodiscard]] constexpr bool wksInLimits(int16_t col, int16_t row) {
+  return col >= 0 && col <= WKS_LAST_COLUMN && row >= 0 && row <= WKS_LAST_ROW;
+}
+
 struct WKSSHEETSCAN {
   uint16_t version;       // the BOF record's version: 0x0404 or 0x0406
-  bool hasActive;         // a RANGE record of at least 8 bytes stands before the first cell
+  bool hasActive;         // a RANGE record of at least 8 bytes, its bounds within
+                          // the limits, stands before the first cell
   bool activeHasCell;     // a cell record that follows it lies within its bounds
   WKSBOUNDS active;       // its bounds (the first such record counts)
   bool hasCell;           // the worksheet holds a cell record (INTEGER to FORMULA)
+                          // within the limits
   WKSBOUNDS extent;       // the smallest bounds that hold every cell record
+                          // within the limits (cells outside them are left out)
   int16_t names;          // range-name records (11, 71) before the first cell
 };
 
