@@ -546,3 +546,59 @@ TEST(HostInput, AStreamIsCopiedToItsEndOfFileRecordAndNoFurther) {
     EXPECT_NE(r.err.find("bad size"), std::string::npos) << r.err;
   }
 }
+
+// A read that the system refuses (a failing disk) is no damage of the file:
+// the run fails with the system's cause and the offset, status 1, and the
+// old output stays; a file cut short at the same place still gives its
+// records with status 3.
+TEST(HostInput, AReadErrorOfTheSystemFailsTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
+#endif
+#endif
+  Folder dir;
+  // 4000 records of a label each: more than the reader's first 64 KiB read.
+  std::vector<std::vector<std::string>> rows{{"'Name"}};
+  for (int k = 0; k < 4000; ++k) rows.push_back({"'record number " + std::to_string(k)});
+  const std::string sheet = dir / "big.wk1";
+  ASSERT_TRUE(wkb::writeFile(sheet, wkb::Sheet::table(rows).bytes));
+  const std::string out = dir / "out.csv";
+  writeText(out, "old\n");
+  ASSERT_EQ(wksimport({"-o", out, sheet}).status, 0);
+  const std::string whole = slurp(out);
+  writeText(out, "old\n");
+  const std::vector<std::string> failing{"LD_PRELOAD=" QZNV_FAULT_PRELOAD, "QZNV_FAULT=eio-read",
+                                         "QZNV_FAULT_FILE=/big.wk1"};
+  auto from = [&](const char *offset) {
+    std::vector<std::string> env = failing;
+    env.push_back(std::string("QZNV_FAULT_OFFSET=") + offset);
+    return setup("", env);
+  };
+  Result r = wksimport({"-o", out, sheet}, from("65536"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("wksimport: cannot read " + sheet + " at byte 65536: Input/output error\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(out), "old\n");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"big.wk1", "out.csv"}));
+
+  Result info = wksimport({"--info", sheet}, from("0"));
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.err.find("at byte 0: Input/output error"), std::string::npos) << info.err;
+  Result open = wksimport({sheet}, from("0"));
+  EXPECT_EQ(open.status, 1);
+  EXPECT_NE(open.err.find("at byte 0: Input/output error"), std::string::npos) << open.err;
+
+  // Cut at the same place: damage, not a failing disk.
+  wkb::Bytes bytes = wkb::readFile(sheet);
+  bytes.resize(65536);
+  const std::string cut = dir / "cut.wk1";
+  ASSERT_TRUE(wkb::writeFile(cut, bytes));
+  Result damaged = wksimport({cut});
+  EXPECT_EQ(damaged.status, 3);
+  EXPECT_EQ(damaged.err.find("cannot read"), std::string::npos) << damaged.err;
+  EXPECT_LT(damaged.out.size(), whole.size());
+}

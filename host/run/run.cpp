@@ -79,6 +79,7 @@ ExitStatus runImport(const Options &options) {
   const RangeChoice choice = rangeChoice(options.range);
   QZRANGE bounds{};
   int16_t count = import.open(input.path(), choice, bounds);
+  if (count < 0 && refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
   if (!withinWorksheet(bounds)) return refuseOutside(input, bounds);
 
@@ -121,6 +122,8 @@ ExitStatus runImport(const Options &options) {
     if (written.status == Written::Usage) return STATUS_USAGE;
     if (written.status != Written::Ok) return STATUS_NOT_IMPORTED;
   }
+  // What a failing disk kept from the reader is no part of the output.
+  if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
   endRepeatedMessages();
 
   if (!out.flush()) {

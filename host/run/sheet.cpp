@@ -219,6 +219,16 @@ ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input
   }
 }
 
+bool refuseReadError(const Input &input) {
+  int32_t error = 0;
+  int64_t offset = 0;
+  if (GETIMPORTREADERROR(&error, &offset) != 1) return false;
+  endRepeatedMessages();
+  complain("cannot read " + input.shownName() + " at byte " + std::to_string(offset) + ": " +
+           std::strerror(error));
+  return true;
+}
+
 bool withinWorksheet(const QZRANGE &b) {
   constexpr int16_t LAST_COLUMN = 255, LAST_ROW = 8191;  // IV, 8192
   auto inside = [](int16_t v, int16_t last) { return v >= 0 && v <= last; };
@@ -237,6 +247,7 @@ ExitStatus refuseOutside(const Input &input, const QZRANGE &b) {
 ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
                     OemText &oem) {
   SheetInfo sheet = readSheetInfo(input.path());
+  if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (sheet.status == QZ_ERR_CANNOT_OPEN) {
     complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
     return STATUS_NOT_IMPORTED;

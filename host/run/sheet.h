@@ -60,6 +60,11 @@ bool withinWorksheet(const QZRANGE &bounds);
 // The refusal of a range that reaches beyond them. Returns the exit status.
 ExitStatus refuseOutside(const Input &input, const QZRANGE &bounds);
 
+// When the system refused to read the worksheet (a failing disk, not a
+// file that ends early): says so, naming the cause and the offset, and
+// returns true; the run then fails without writing its output.
+bool refuseReadError(const Input &input);
+
 // --info, written to the target. Returns the run's exit status.
 ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
                     OemText &oem);
