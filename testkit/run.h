@@ -37,4 +37,20 @@ std::string tempDir(const std::string &prefix);
 
 } // namespace run
 
+// A test that preloads a library of its own (LD_PRELOAD) into the program
+// cannot run under AddressSanitizer, whose runtime must be loaded first.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZNV_PRELOAD_WORKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZNV_PRELOAD_WORKS 0
+#endif
+#endif
+#ifndef QZNV_PRELOAD_WORKS
+#define QZNV_PRELOAD_WORKS 1
+#endif
+#define SKIP_WITHOUT_PRELOAD()                                                                     \
+  if (!QZNV_PRELOAD_WORKS)                                                                         \
+  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime"
+
 #endif

@@ -983,13 +983,7 @@ TEST(CalendarText, LinesAreFoldedBetweenWholeCharactersAndHoldNoControls) {
 // dynamic loader, opening it, cannot allocate and ends the process
 // itself), leaving the old file and nothing beside it; it never crashes.
 TEST(CalendarMemory, EveryFailedAllocationEndsTheRunAsLackOfMemoryDoes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
-#endif
-#endif
+  SKIP_WITHOUT_PRELOAD();
   const std::string dir = run::tempDir("qznv-calendar-");
   ASSERT_FALSE(dir.empty());
   const std::string out = dir + "/out.ics", mark = dir + "/failed";

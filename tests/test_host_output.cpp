@@ -324,13 +324,7 @@ TEST(HostSignals, AStoppedRunLeavesNoTemporaryFile) {
 // output is in place: the run then ends as a run that finished, its output
 // whole.
 TEST(HostSignals, ASignalDuringTheCommitEndsTheRunAsFinished) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#endif
-#endif
+  SKIP_WITHOUT_PRELOAD();
   Folder dir;
   const std::string wanted = wksimport({EXAMPLE}).out;
   writeText(dir / "out.csv", "old\n");
@@ -367,13 +361,7 @@ TEST(HostOutput, AFailedRunLeavesTheOldFile) {
 // usual with the same output, or with one line and status 1; it never
 // aborts, and it leaves no temporary file and the old output in place.
 TEST(HostMemory, LackOfMemoryEndsWithOneLineAndNoTemporaryFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an allocation-failing preload cannot come before AddressSanitizer's runtime";
-#endif
-#endif
+  SKIP_WITHOUT_PRELOAD();
   Folder dir;
   const std::string out = dir / "out.csv";
   const std::string mark = dir / "failed";
@@ -499,13 +487,7 @@ TEST(HostInput, AnUnreadableWorksheetSaysPermissionDenied) {
 // A write that takes nothing (returns 0) is no progress: the run fails with
 // the device's error after a few tries instead of trying for ever.
 TEST(HostOutput, AWriteThatTakesNothingFails) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#endif
-#endif
+  SKIP_WITHOUT_PRELOAD();
   for (const char *format : {"csv", "json"}) {
     Result r = run::program("timeout", {"20", QZNV_WKSIMPORT, "-f", format, EXAMPLE},
                             setup("", {"LD_PRELOAD=" QZNV_FAULT_PRELOAD, "QZNV_FAULT=zero-write"}));
@@ -552,13 +534,7 @@ TEST(HostInput, AStreamIsCopiedToItsEndOfFileRecordAndNoFurther) {
 // old output stays; a file cut short at the same place still gives its
 // records with status 3.
 TEST(HostInput, AReadErrorOfTheSystemFailsTheRun) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "a preload cannot come before AddressSanitizer's runtime";
-#endif
-#endif
+  SKIP_WITHOUT_PRELOAD();
   Folder dir;
   // 4000 records of a label each: more than the reader's first 64 KiB read.
   std::vector<std::vector<std::string>> rows{{"'Name"}};

@@ -125,15 +125,7 @@ ExitStatus runImport(const Options &options) {
   // What a failing disk kept from the reader is no part of the output.
   if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
   endRepeatedMessages();
-
-  if (!out.flush()) {
-    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
-    return STATUS_NOT_IMPORTED;
-  }
-  if (!target.commit()) {
-    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
-    return STATUS_NOT_IMPORTED;
-  }
+  if (!putInPlace(out, target)) return STATUS_NOT_IMPORTED;
   for (const std::string &line : written.warnings) warn(line);
   return libraryMessageCount() > 0 || written.incomplete ? STATUS_READ_ERRORS : STATUS_OK;
 }

@@ -219,6 +219,18 @@ ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input
   }
 }
 
+bool putInPlace(Output &out, OutputTarget &target) {
+  if (!out.flush()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
+    return false;
+  }
+  if (!target.commit()) {
+    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 bool refuseReadError(const Input &input) {
   int32_t error = 0;
   int64_t offset = 0;
@@ -256,14 +268,7 @@ ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &ta
   bool json = options.format == Format::Json || options.format == Format::Jsonl;
   writeSheetInfo(out, input.shownName(), sheet, json, oem);
   endRepeatedMessages();
-  if (!out.flush()) {
-    complain("cannot write " + target.shownName() + ": " + std::strerror(out.error()));
-    return STATUS_NOT_IMPORTED;
-  }
-  if (!target.commit()) {
-    complain("cannot write " + target.shownName() + ": " + std::strerror(errno));
-    return STATUS_NOT_IMPORTED;
-  }
+  if (!putInPlace(out, target)) return STATUS_NOT_IMPORTED;
   return sheet.status != 0 || libraryMessageCount() > 0 ? STATUS_READ_ERRORS : STATUS_OK;
 }
 

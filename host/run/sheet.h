@@ -60,6 +60,10 @@ bool withinWorksheet(const QZRANGE &bounds);
 // The refusal of a range that reaches beyond them. Returns the exit status.
 ExitStatus refuseOutside(const Input &input, const QZRANGE &bounds);
 
+// Puts what was written in place: flushed, then committed (for a file, the
+// rename). False, with the one line said, when either fails.
+bool putInPlace(Output &out, OutputTarget &target);
+
 // When the system refused to read the worksheet (a failing disk, not a
 // file that ends early): says so, naming the cause and the offset, and
 // returns true; the run then fails without writing its output.
