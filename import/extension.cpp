@@ -121,7 +121,7 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
     if (text == BoundsText::OUT_OF_LIMITS) return QZ_ERR_BAD_BOUNDS;
     // Text without the form of bounds is a name.
     if (how == QZ_RANGE_TEXT) how = text == BoundsText::BOUNDS ? QZ_RANGE_BOUNDS : QZ_RANGE_NAME;
-  } else if (how != QZ_RANGE_ACTIVE) {
+  } else if (how != QZ_RANGE_ACTIVE && how != QZ_RANGE_CELLS) {
     return QZ_ERR_ARGUMENT;
   }
   if (!importBegin(fileName)) return QZ_ERR_CANNOT_OPEN;
@@ -133,9 +133,11 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
       (void)importEnd();
       return QZ_ERR_NO_RANGE;
     }
-  } else if (how == QZ_RANGE_ACTIVE) {
+  } else if (how == QZ_RANGE_ACTIVE || how == QZ_RANGE_CELLS) {
     WKSSHEETSCAN scan;
     r = wksScanSheet(s.pWks, &scan, nullptr, nullptr);
+    // The cells' own extent, whatever a RANGE record claims.
+    if (how == QZ_RANGE_CELLS) scan.hasActive = false;
     if (r == 0 && activeOf(scan, &b) == QZ_ACTIVE_NONE) {
       (void)importEnd();
       return QZ_ERR_NO_RANGE;

@@ -148,6 +148,9 @@ int16_t  QZ_API IMPORTCLOSE(void);                                           /* 
 #define QZ_RANGE_TEXT   4 /* bounds text where the text has their form (letters, then
                              digits, .. or :, letters, then digits), else a name;
                              bounds of that form outside A1..IV8192 are bad bounds */
+#define QZ_RANGE_CELLS  5 /* the extent of the cells that hold a value (INTEGER, NUMBER,
+                             LABEL, FORMULA; not BLANK), whatever the RANGE record says;
+                             the range text is not read */
 
 /* Where the active area comes from. */
 #define QZ_ACTIVE_NONE   0 /* the worksheet holds no cell (within the format's
@@ -190,8 +193,8 @@ typedef struct {
 
 /* 10. Opens an import on a range other than "Database": how is QZ_RANGE_NAME
  * (range is the name), QZ_RANGE_BOUNDS (range is bounds text), QZ_RANGE_TEXT
- * (range is either, as its form says) or QZ_RANGE_ACTIVE (range is not read
- * and may be null). The records, the
+ * (range is either, as its form says), QZ_RANGE_ACTIVE or QZ_RANGE_CELLS
+ * (range is not read and may be null). The records, the
  * field list and the field readers then behave exactly as after IMPORTOPEN
  * on a range named "Database" with those bounds; IMPORTCLOSE closes it. As
  * IMPORTOPEN, it first closes an import that is still open.

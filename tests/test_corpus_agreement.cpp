@@ -237,9 +237,10 @@ TEST(CorpusAgreement, EveryCellAgreesOrDiffersByAKindInTheTable) {
     const std::string path = CORPUS + "/" + file;
     Result info = wksimport({"--info", "--format", "json", path});
     ASSERT_EQ(info.status, 0) << file << ": " << info.err;
-    size_t b = info.out.find("\"active\":{\"bounds\":\"");
+    // --range all takes the extent of the cells.
+    size_t b = info.out.find("\"cells\":{\"bounds\":\"");
     ASSERT_NE(b, std::string::npos) << info.out;
-    b += 20;
+    b += 19;
     long active[4] = {0, 0, -1, -1};
     ASSERT_TRUE(parseBounds(info.out.substr(b, info.out.find('"', b) - b), active)) << info.out;
 
@@ -333,6 +334,7 @@ TEST(CorpusAgreement, InfoListsTheNamedCellsOfKsbase) {
   EXPECT_EQ(r.out, "file:         " + path + "\n"
                    "kind:         WK1 (0x0406)\n"
                    "active area:  A1..O85 (its RANGE record), 84 records, 15 fields\n"
+            "cells:        A1..O84, 83 records, 15 fields (--range all)\n"
                    "named ranges: 9\n"
                    "\n"
                    "  name    bounds  records  fields\n"

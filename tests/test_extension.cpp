@@ -399,7 +399,7 @@ TEST(ImportOpenRange, FailuresLeaveNoImportOpen) {
        {wksBox(37, "WKSOPEN: Both worksheet names are empty")}},
       {"read error in the active area's pass", damaged.path(), QZ_RANGE_ACTIVE, nullptr,
        QZ_ERR_READ, {wksBox(27, "WKSNEXTR: Read Error")}},
-      {"unknown choice", good.path(), 5, "A1..B2", QZ_ERR_ARGUMENT, {}},
+      {"unknown choice", good.path(), 6, "A1..B2", QZ_ERR_ARGUMENT, {}},
       {"no text", good.path(), QZ_RANGE_TEXT, nullptr, QZ_ERR_ARGUMENT, {}},
       {"no name", good.path(), QZ_RANGE_NAME, nullptr, QZ_ERR_ARGUMENT, {}},
       {"no bounds", good.path(), QZ_RANGE_BOUNDS, nullptr, QZ_ERR_ARGUMENT, {}},

@@ -837,3 +837,28 @@ TEST(HostFormats, LineEndsAreTheSystemsOrAsAsked) {
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.err, "wksimport: --eol applies to --format csv and tsv\nTry 'wksimport --help'.\n");
 }
+
+// --range all takes the extent of the cells that hold a value: not what
+// the RANGE record claims, nor a formatted BLANK record beyond them.
+// --info shows both.
+TEST(HostRecords, RangeAllEndsAtTheLastCellWithAValue) {
+  wkb::Sheet s;
+  s.bof().record(6, [] {
+    wkb::Bytes b;
+    for (int16_t v : {0, 0, 3, 9}) wkb::putI16(b, v);  // A1..D10
+    return b;
+  }());
+  s.label(0, 0, "'A").label(1, 0, "'B").label(0, 1, "'x").number(1, 1, 2);
+  s.record(12, wkb::cellHeader(3, 7, 0x71));  // a formatted blank at D8
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result all = wksimport({"--range", "all", f.path()});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "A,B\nx,2\n");
+  EXPECT_EQ(all.err, "");
+  Result info = wksimport({"--info", f.path()});
+  EXPECT_NE(info.out.find("active area:  A1..D10 (its RANGE record), 9 records, 4 fields\n"
+                          "cells:        A1..B2, 1 record, 2 fields (--range all)\n"),
+            std::string::npos)
+      << info.out;
+}

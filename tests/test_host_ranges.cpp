@@ -284,6 +284,7 @@ TEST(HostInfo, ShowsKindActiveAreaAndNamedRanges) {
   EXPECT_EQ(text.out, "file:         " + std::string(f.path()) + "\n"
                       "kind:         WK1 (0x0406)\n"
                       "active area:  A1..D5 (its RANGE record), 4 records, 4 fields\n"
+                      "cells:        A1..D5, 4 records, 4 fields (--range all)\n"
                       "named ranges: 2\n"
                       "\n"
                       "  name    bounds  records  fields\n"
@@ -293,6 +294,7 @@ TEST(HostInfo, ShowsKindActiveAreaAndNamedRanges) {
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.out, "{\"file\":\"" + std::string(f.path()) + "\",\"kind\":\"WK1\",\"version\":1030,"
                       "\"active\":{\"bounds\":\"A1..D5\",\"from\":\"record\",\"records\":4,\"fields\":4},"
+                      "\"cells\":{\"bounds\":\"A1..D5\",\"records\":4,\"fields\":4},"
                       "\"ranges\":[{\"name\":\"People\",\"bounds\":\"A2..C4\",\"records\":2,\"fields\":3},"
                       "{\"name\":\"Born\",\"bounds\":\"B2..B4\",\"records\":2,\"fields\":1}]}\n");
 
@@ -318,7 +320,8 @@ TEST(HostInfo, ShowsKindActiveAreaAndNamedRanges) {
   EXPECT_EQ(d.err, "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n");
   EXPECT_EQ(d.out, "{\"file\":\"" + std::string(damaged.path()) + "\",\"kind\":\"WK1\","
                    "\"version\":1030,\"active\":{\"bounds\":\"A1..A1\",\"from\":\"cells\","
-                   "\"records\":0,\"fields\":1},\"ranges\":[{\"name\":\"First\","
+                   "\"records\":0,\"fields\":1},\"cells\":{\"bounds\":\"A1..A1\",\"records\":0,"
+                         "\"fields\":1},\"ranges\":[{\"name\":\"First\","
                    "\"bounds\":\"A1..B2\",\"records\":1,\"fields\":2}]}\n");
 
   Result missing = wksimport({"--info", QZNV_BINARY_DIR "/no-such-worksheet.wk1"});

@@ -58,7 +58,7 @@ std::string counted(int32_t n, const char *noun) {
 } // namespace
 
 RangeChoice rangeChoice(const std::string &range) {
-  if (range == "all") return {QZ_RANGE_ACTIVE, ""};
+  if (range == "all") return {QZ_RANGE_CELLS, ""};
   return {QZ_RANGE_TEXT, range};
 }
 
@@ -72,6 +72,19 @@ SheetInfo readSheetInfo(const std::string &file) {
   if (s.status != QZ_ERR_CANNOT_OPEN && s.info.rangeCount > room) {
     s.ranges.resize(static_cast<size_t>(s.info.rangeCount));
     s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), s.info.rangeCount);
+  }
+  // The cells' own extent, where the active area is a RANGE record's (it
+  // may claim more, or less, than the cells fill).
+  s.cells = s.info.active;
+  s.hasCells = s.info.activeFrom == QZ_ACTIVE_CELLS;
+  if (s.status == 0 && s.info.activeFrom == QZ_ACTIVE_RECORD) {
+    QZRANGE cells{};
+    const int16_t r = IMPORTOPENRANGE(file.c_str(), QZ_RANGE_CELLS, nullptr, &cells);
+    if (r >= 0 || r == QZ_ERR_RANGE_SIZE) {
+      s.cells = cells;
+      s.hasCells = true;
+    }
+    if (r >= 0) (void)IMPORTCLOSE();
   }
   bool listed = s.status == 0 || s.status == QZ_ERR_READ;
   s.ranges.resize(listed ? std::min<size_t>(s.ranges.size(), static_cast<size_t>(std::max<int16_t>(s.info.rangeCount, 0))) : 0);
@@ -124,6 +137,16 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
         s += ",\"records\":" + std::to_string(records) + ",\"fields\":" + std::to_string(fields);
       s += "}";
     }
+    // The cells' extent, which --range all takes.
+    s += ",\"cells\":";
+    if (!sheet.hasCells) {
+      s += "null";
+    } else {
+      s += "{\"bounds\":\"" + boundsText(sheet.cells) + "\"";
+      if (rangeCounts(sheet.cells, &records, &fields))
+        s += ",\"records\":" + std::to_string(records) + ",\"fields\":" + std::to_string(fields);
+      s += "}";
+    }
     s += ",\"ranges\":[";
     for (size_t k = 0; k < sheet.ranges.size(); ++k) {
       const QZNAMEDRANGE &r = sheet.ranges[k];
@@ -155,6 +178,14 @@ void writeSheetInfo(Output &out, const std::string &file, const SheetInfo &sheet
       s += ", " + counted(records, "record") + ", " + counted(fields, "field");
     s += "\n";
   }
+  // Where a RANGE record gives the active area, the cells' own extent too:
+  // it is what --range all takes.
+  if (info.activeFrom == QZ_ACTIVE_RECORD && sheet.hasCells) {
+    s += "cells:        " + boundsText(sheet.cells);
+    if (rangeCounts(sheet.cells, &records, &fields))
+      s += ", " + counted(records, "record") + ", " + counted(fields, "field");
+    s += " (--range all)\n";
+  }
   s += "named ranges: " + std::to_string(sheet.ranges.size()) + "\n";
   if (!sheet.ranges.empty()) {
     // Aligned columns: name, bounds, records, fields.
@@ -185,7 +216,7 @@ ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input
     complain("cannot import " + file + ": " + input.whyNotOpened());
     return STATUS_NOT_IMPORTED;
   case QZ_ERR_NO_RANGE: {
-    if (choice.how == QZ_RANGE_ACTIVE) {
+    if (choice.how == QZ_RANGE_CELLS) {
       complain("cannot import " + file + ": it holds no cells");
       return STATUS_NOT_IMPORTED;
     }

@@ -31,6 +31,8 @@ struct SheetInfo {
   int16_t status = 0;
   QZSHEETINFO info{};
   std::vector<QZNAMEDRANGE> ranges;
+  bool hasCells = false;  // the worksheet holds a cell with a value
+  QZRANGE cells{};        // the extent of those cells, which --range all takes
 };
 SheetInfo readSheetInfo(const std::string &file);
 
