@@ -171,7 +171,7 @@ TEST(Corpus, EveryFileImportsOrIsRefusedWithTheRightMessage) {
       EXPECT_TRUE(hint.starts_with("wksimport: its named ranges are ") ||
                   hint.starts_with("wksimport: it has no named ranges; "))
           << file << ": " << hint;
-      EXPECT_NE(hint.find(", or --range all for its active area "), std::string::npos) << hint;
+      EXPECT_NE(hint.find(", or --range all for its cells "), std::string::npos) << hint;
       EXPECT_TRUE(hint.ends_with("\n") && hint.find('\n') == hint.size() - 1) << hint;
     }
   }

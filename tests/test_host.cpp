@@ -471,7 +471,7 @@ TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
       // The refusal, then the ranges the file has and what to pass instead.
       {noRange.path(), "",
        "it has no range named \"Database\"\nwksimport: it has no named ranges; use --range "
-       "A1..H20 for a range of your own, or --range all for its active area A1..A1"},
+       "A1..H20 for a range of your own, or --range all for its cells A1..A1"},
   };
   for (const Case &c : cases) {
     for (const char *option : {"--format=json", "--fields"}) {

@@ -44,7 +44,7 @@ Sheet peopleSheet() {
 std::string refusal(const std::string &file, const std::string &range) {
   return "wksimport: cannot import " + file + ": it has no range named \"" + range + "\"\n"
          "wksimport: its named ranges are People (A2..C4), Born (B2..B4); use --range NAME "
-         "for one of them, or --range all for its active area A1..D5\n";
+         "for one of them, or --range all for its cells A1..D5\n";
 }
 
 } // namespace
@@ -95,7 +95,7 @@ TEST(HostRange, AMissingRangeIsRefusedWithTheRangesTheFileHas) {
        "wksimport: cannot import " + std::string(bare.path()) +
            ": it has no range named \"Database\"\n"
            "wksimport: it has no named ranges; use --range A1..H20 for a range of your own, or "
-           "--range all for its active area B2..B2\n"},
+           "--range all for its cells B2..B2\n"},
       {{"--range", "all", empty.path()}, 1,
        "wksimport: cannot import " + std::string(empty.path()) + ": it holds no cells\n"},
   };

@@ -114,8 +114,7 @@ std::string rangeHint(const SheetInfo &sheet, OemText &oem) {
   } else {
     hint = "it has no named ranges; use --range A1..H20 for a range of your own";
   }
-  if (sheet.info.activeFrom != QZ_ACTIVE_NONE)
-    hint += ", or --range all for its active area " + boundsText(sheet.info.active);
+  if (sheet.hasCells) hint += ", or --range all for its cells " + boundsText(sheet.cells);
   return hint;
 }
 
