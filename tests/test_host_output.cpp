@@ -298,11 +298,15 @@ TEST(HostSignals, AStoppedRunLeavesNoTemporaryFile) {
     ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
 
     // Wait (with a generous bound; the wait is no measurement) until the
-    // run holds both temporary files open, then stop it.
+    // run holds both temporary files open and neither has a name any more
+    // (the copy of standard input loses its name just after it is made),
+    // then stop it.
     auto temporaries = [&] {
       int n = 0;
       for (const std::string &name : openFilesIn(pid, dir.path()))
-        if (name.starts_with("#") || name.starts_with("wksimport-")) ++n;
+        if ((name.starts_with("#") || name.starts_with("wksimport-")) &&
+            name.ends_with(" (deleted)"))
+          ++n;
       return n;
     };
     for (int k = 0; k < 2000 && temporaries() < 2; ++k)
