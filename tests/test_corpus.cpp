@@ -117,8 +117,8 @@ std::vector<std::string> allWorksheets() {
   return all;
 }
 
-const std::string REFUSED = "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                            "wksimport: cannot import {}: it is a {} file, not WKS or WK1\n";
+// One line: the library's box about the file is not shown beside it.
+const std::string REFUSED = "wksimport: cannot import {}: it is a {} file, not WKS or WK1\n";
 const std::string NO_DATABASE = "wksimport: cannot import {}: it has no range named \"Database\"\n";
 
 std::string withPath(std::string text, const std::string &path, const std::string &writer = "") {

@@ -434,8 +434,8 @@ TEST(HostOutput, WritesTheFileOnlyWhenTheImportFinished) {
   rmdir(dir.c_str());
 }
 
-// The library's own line, then the cause as the host finds it: the
-// system's reason or what the first record shows.
+// A refusal in one line: the cause as the host finds it (the system's
+// reason or what the first record shows), without the library's box.
 TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
   wkb::TempFile quattro(wkb::Sheet().bof(0x5120).eof().bytes);
   wkb::Sheet release3;
@@ -450,36 +450,35 @@ TEST(HostErrors, RefusedWorksheetsReportTheFileAndTheCause) {
   wkb::TempFile empty(wkb::Bytes{});
   const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
   const std::string folder = QZNV_SOURCE_DIR "/examples";
-  const std::string NOT_WKS = "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n";
-  const std::string READ_ERROR = "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n";
   struct Case {
     std::string file;
-    std::string library;  // the library's line, if any
     std::string cause;
   } cases[] = {
-      {quattro.path(), NOT_WKS, "it is a Quattro Pro file, not WKS or WK1"},
-      {lotus3.path(), NOT_WKS, "it is a 1-2-3 Release 3 file, not WKS or WK1"},
-      {works.path(), NOT_WKS, "it is a Works file, not WKS or WK1"},
-      {otherVersion.path(), NOT_WKS, "it is not a WKS or WK1 worksheet"},
-      {missing, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n",
-       "No such file or directory"},
-      {folder, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n", "it is a directory"},
-      {empty.path(), READ_ERROR, "it is empty"},
-      {shortFirst.path(), READ_ERROR, "it is too short to be a worksheet"},
-      {onlyBof.path(), READ_ERROR, "it is cut short after its first record"},
-      {onlyEnd.path(), "", "it is not a WKS or WK1 worksheet: it begins with an end-of-file record"},
+      {quattro.path(), "it is a Quattro Pro file, not WKS or WK1"},
+      {lotus3.path(), "it is a 1-2-3 Release 3 file, not WKS or WK1"},
+      {works.path(), "it is a Works file, not WKS or WK1"},
+      {otherVersion.path(), "it is not a WKS or WK1 worksheet"},
+      {missing, "No such file or directory"},
+      {folder, "it is a directory"},
+      {empty.path(), "it is empty"},
+      {shortFirst.path(), "it is too short to be a worksheet"},
+      {onlyBof.path(), "it is cut short after its first record"},
+      {onlyEnd.path(), "it is not a WKS or WK1 worksheet: it begins with an end-of-file record"},
       // The refusal, then the ranges the file has and what to pass instead.
-      {noRange.path(), "",
+      {noRange.path(),
        "it has no range named \"Database\"\nwksimport: it has no named ranges; use --range "
        "A1..H20 for a range of your own, or --range all for its cells A1..A1"},
   };
   for (const Case &c : cases) {
-    for (const char *option : {"--format=json", "--fields"}) {
+    // One line per problem: where wksimport explains the refusal itself,
+    // the library's box about it (error 27, 38 or 39) is not shown as well.
+    for (const char *option : {"--format=json", "--fields", "--info"}) {
+      if (c.file == noRange.path() && option == std::string("--info")) continue;
       Result r = wksimport({option, c.file});
       EXPECT_EQ(r.status, 1) << c.file;
       EXPECT_EQ(r.out, "") << c.file;
-      EXPECT_EQ(r.err, c.library + "wksimport: cannot import " + c.file + ": " + c.cause + "\n")
-          << c.file;
+      EXPECT_EQ(r.err, "wksimport: cannot import " + c.file + ": " + c.cause + "\n")
+          << option << " " << c.file;
     }
     // Quiet: no library line; the cause stays.
     Result quiet = wksimport({"--quiet", c.file});

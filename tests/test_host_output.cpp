@@ -454,12 +454,9 @@ TEST(HostInput, AStreamThatIsNoWorksheetIsRefusedByItsStart) {
     std::string input;
     std::string err;
   } cases[] = {
-      {"/dev/null", "QZNV-WKS: *** WKS error 27 - WKSNEXTR: Read Error\n"
-                    "wksimport: cannot import standard input: it is empty\n"},
-      {"/dev/zero", "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                    "wksimport: cannot import standard input: it is not a WKS or WK1 worksheet\n"},
-      {quattro.path(), "QZNV-WKS: *** WKS error 39 - WKSOPEN: Not WKS or WK1 file\n"
-                       "wksimport: cannot import standard input: it is a Quattro Pro file, not "
+      {"/dev/null",                     "wksimport: cannot import standard input: it is empty\n"},
+      {"/dev/zero", "wksimport: cannot import standard input: it is not a WKS or WK1 worksheet\n"},
+      {quattro.path(), "wksimport: cannot import standard input: it is a Quattro Pro file, not "
                        "WKS or WK1\n"},
   };
   for (const Case &c : cases) {
@@ -470,7 +467,7 @@ TEST(HostInput, AStreamThatIsNoWorksheetIsRefusedByItsStart) {
   }
   Result zero = wksimport({"/dev/zero"}, setup("", {"TMPDIR=" + dir.path()}));
   EXPECT_EQ(zero.status, 1);
-  EXPECT_EQ(lineCount(zero.err), 2u) << zero.err;
+  EXPECT_EQ(lineCount(zero.err), 1u) << zero.err;
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{});
 }
 
@@ -484,8 +481,7 @@ TEST(HostInput, AnUnreadableWorksheetSaysPermissionDenied) {
   ASSERT_EQ(chmod(sheet.c_str(), 0), 0);
   Result r = wksimportAsUser({sheet});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "QZNV-WKS: *** WKS error 38 - WKSOPEN: Error opening file\n"
-                   "wksimport: cannot import " + sheet + ": Permission denied\n");
+  EXPECT_EQ(r.err, "wksimport: cannot import " + sheet + ": Permission denied\n");
 }
 
 // A write that takes nothing (returns 0) is no progress: the run fails with

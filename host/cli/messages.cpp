@@ -32,6 +32,13 @@ struct Sink {
   std::array<char, 256> last{};
   size_t lastSize = 0;
   long repeats = 0;  // times the last line came again since it was shown
+  // While held, the lines wait here (the first few; a run of the same box
+  // is one line): they are written or dropped when the hold ends.
+  bool holding = false;
+  static constexpr size_t HELD = 4;
+  std::array<std::array<char, 256>, HELD> held{};
+  std::array<size_t, HELD> heldSize{};
+  size_t heldCount = 0;
 };
 Sink sink;
 
@@ -49,11 +56,8 @@ size_t formatBox(const char *caption, const char *text, std::array<char, 256> &l
   return n;
 }
 
-extern "C" void showMessageBox(const char *caption, const char *text) {
-  ++sink.boxes;
-  if (sink.quiet) return;
-  std::array<char, 256> line;
-  size_t n = formatBox(caption, text, line);
+// Writes a box's line, or counts it when it repeats the last one.
+void showLine(const std::array<char, 256> &line, size_t n) {
   if (sink.lastSize != 0 && std::string_view(line.data(), n) ==
                                 std::string_view(sink.last.data(), sink.lastSize)) {
     ++sink.repeats;
@@ -66,7 +70,34 @@ extern "C" void showMessageBox(const char *caption, const char *text) {
   writeErr("\n");
 }
 
+extern "C" void showMessageBox(const char *caption, const char *text) {
+  ++sink.boxes;
+  if (sink.quiet) return;
+  std::array<char, 256> line;
+  size_t n = formatBox(caption, text, line);
+  if (sink.holding) {
+    if (sink.heldCount < Sink::HELD) {
+      sink.held[sink.heldCount] = line;
+      sink.heldSize[sink.heldCount++] = n;
+    }
+    return;
+  }
+  showLine(line, n);
+}
+
 } // namespace
+
+void holdLibraryMessages() {
+  sink.holding = true;
+  sink.heldCount = 0;
+}
+
+void releaseLibraryMessages(bool show) {
+  sink.holding = false;
+  if (show)
+    for (size_t k = 0; k < sink.heldCount; ++k) showLine(sink.held[k], sink.heldSize[k]);
+  sink.heldCount = 0;
+}
 
 void receiveLibraryMessages(bool quiet) {
   sink = Sink{};

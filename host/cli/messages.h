@@ -23,6 +23,11 @@ constexpr const char *TRY_HELP = "Try 'wksimport --help'.";
 void receiveLibraryMessages(bool quiet);
 // The message boxes that the library raised since receiveLibraryMessages.
 int libraryMessageCount();
+// The boxes from now on wait (they are counted all the same) until
+// releaseLibraryMessages, which shows them, or drops them where wksimport
+// explains the failure in its own words: one line per problem.
+void holdLibraryMessages();
+void releaseLibraryMessages(bool show);
 // Ends a run of repeated boxes with its count line; call before anything
 // else goes to standard error and at the end of a run.
 void endRepeatedMessages();

@@ -78,7 +78,11 @@ ExitStatus runImport(const Options &options) {
   OpenImport import;
   const RangeChoice choice = rangeChoice(options.range);
   QZRANGE bounds{};
+  // A file that is no worksheet is explained below in the user's words; the
+  // library's box about it would say the same again.
+  holdLibraryMessages();
   int16_t count = import.open(input.path(), choice, bounds);
+  releaseLibraryMessages(count != QZ_ERR_CANNOT_OPEN);
   if (count < 0 && refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
   if (!withinWorksheet(bounds)) return refuseOutside(input, bounds);

@@ -288,7 +288,9 @@ ExitStatus refuseOutside(const Input &input, const QZRANGE &b) {
 
 ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &target,
                     OemText &oem) {
+  holdLibraryMessages();
   SheetInfo sheet = readSheetInfo(input.path());
+  releaseLibraryMessages(sheet.status != QZ_ERR_CANNOT_OPEN);
   if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (sheet.status == QZ_ERR_CANNOT_OPEN) {
     complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
