@@ -5,7 +5,7 @@
 _wksimport_options="--format -f --fields --type -t --records -r --output -o --quiet -q --raw
   --keep-empty --max-input --range --header --numbers --dates --errors --eol --codepage --info
   --start --date-order --summary
-  --description --location --categories --end-time --duration --alarm --repeat --repeat-week
+  --description --location --categories --end-time --end-date --duration --alarm --repeat --repeat-week
   --category --calendar-name --repeat-count --repeat-until --alarm-time --uid --uid-prefix --tz --help -h --version"
 _wksimport_formats="csv tsv json jsonl ics"
 _wksimport_types="date-mdy date-dmy date-ymd year month day time hour minute time2 hour2
@@ -57,7 +57,7 @@ _wksimport() {
       return ;;
     # Fields, sizes, minutes and zones: nothing to offer.
     -r | --records | --max-input | --range | --start | --summary | --description | --location | \
-      --categories | --end-time | --duration | --alarm | --repeat | --repeat-week | --uid | \
+      --categories | --end-time | --end-date | --duration | --alarm | --repeat | --repeat-week | --uid | \
       --uid-prefix | --tz | --category | --calendar-name | --repeat-count | --repeat-until | \
       --alarm-time)
       COMPREPLY=()

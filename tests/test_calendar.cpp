@@ -696,6 +696,45 @@ TEST(CalendarMapping, OptionsForEveryEvent) {
   }
 }
 
+// --end-date: an all-day event ends after its last day; one with a time of
+// day ends on it, at the end time or else at the start's time; a last day
+// before the first skips the record with its reason.
+TEST(CalendarMapping, AnEndDateMakesAnEventOfSeveralDays) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 4, 5);
+  const char *names[] = {"'Date", "'Time", "'Until", "'Ends", "'Title"};
+  for (int16_t c = 0; c < 5; ++c) s.label(c, 0, names[c]);
+  s.label(0, 1, "'3/7/1994").label(2, 1, "'3/9/1994").label(4, 1, "'Fair");
+  s.label(0, 2, "'3/7/1994").label(1, 2, "'9:00").label(2, 2, "'1994-03-08").label(3, 2, "'17:30")
+      .label(4, 2, "'Course");
+  s.label(0, 3, "'3/7/1994").label(1, 3, "'9:00").label(2, 3, "'3/10/1994").label(4, 3, "'Trip");
+  s.label(0, 4, "'3/7/1994").label(2, 4, "'3/7/1994").label(4, 4, "'One day");
+  s.label(0, 5, "'3/7/1994").label(2, 5, "'3/1/1994").label(4, 5, "'Backwards");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"--format", "ics", "--start", "Date,Time", "--summary", "Title",
+                        "--end-time", "Ends", "--end-date", "Until", f.path()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "wksimport: skipped 1 of 5 records without a usable start or summary\n"
+                   "wksimport: row 6: end date 3/1/1994 is not a date on or after the start\n");
+  Component cal = parse(r.out);
+  expectValid(cal.get());
+  auto evs = events(cal.get());
+  ASSERT_EQ(evs.size(), 4u);
+  EXPECT_EQ(eventLines(evs[0]), (std::vector<std::string>{"DTEND;VALUE=DATE:19940310",
+                                                          "DTSTART;VALUE=DATE:19940307",
+                                                          "SUMMARY:Fair"}));
+  EXPECT_EQ(eventLines(evs[1]), (std::vector<std::string>{"DTEND:19940308T173000",
+                                                          "DTSTART:19940307T090000",
+                                                          "SUMMARY:Course"}));
+  EXPECT_EQ(eventLines(evs[2]), (std::vector<std::string>{"DTEND:19940310T090000",
+                                                          "DTSTART:19940307T090000",
+                                                          "SUMMARY:Trip"}));
+  EXPECT_EQ(eventLines(evs[3]), (std::vector<std::string>{"DTEND;VALUE=DATE:19940308",
+                                                          "DTSTART;VALUE=DATE:19940307",
+                                                          "SUMMARY:One day"}));
+}
+
 // The calendar holds dates up to the end of 3000 (libical writes later ones
 // as 00000000): an event that would start or end later, by text or by date
 // number, is a record skipped; a stamp at the end of 3000 is still written.

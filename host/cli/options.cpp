@@ -300,6 +300,9 @@ constexpr KnownOption OPTIONS[] = {
      calendarField<&CalendarOptions::categories>, Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "end-time", "FIELD", "the time of day the event ends", calendarField<&CalendarOptions::endTime>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
+    {0, "end-date", "FIELD", "the last day of an event of several days",
+     calendarField<&CalendarOptions::endDate>, Action::Run, Section::Calendar, ICS, {}, {},
+     MODE_RECORDS},
     {0, "duration", "MINUTES",
      "the length when there is no end time (default 60);\n"
      "without a time of day an event is all-day",

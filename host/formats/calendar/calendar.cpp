@@ -35,6 +35,9 @@ struct Values {
   int16_t time = INT16_MIN;
   bool endRead = false;
   int16_t end = INT16_MIN;
+  bool endDateRead = false;
+  RecordDate endDate;
+  std::string endDateText;
   bool alarm = false;
   std::optional<int16_t> ordinal;
   std::string summary, description, location, categories, repeat, uid;
@@ -245,7 +248,7 @@ icalproperty *withZone(icalproperty *p, icaltimezone *zone, const std::string &z
 struct Mapping {
   size_t date = 0;
   std::optional<size_t> time, summary, description, location, categories, endTime, alarm,
-      repeat, repeatWeek, uid;
+      repeat, repeatWeek, uid, endDate;
 };
 
 // The fields of the calendar options; the first that names no field is put
@@ -279,6 +282,7 @@ std::optional<Mapping> resolve(const CalendarOptions &o, const Records &records,
   optional(o.repeat, m.repeat);
   optional(o.repeatWeek, m.repeatWeek);
   optional(o.uid, m.uid);
+  optional(o.endDate, m.endDate);
   if (!missing.empty()) return std::nullopt;
   return m;
 }
@@ -327,6 +331,14 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
   if (m.categories) reads.push_back({*m.categories, textInto(&Values::categories)});
   if (m.repeat) reads.push_back({*m.repeat, textInto(&Values::repeat)});
   if (m.uid) reads.push_back({*m.uid, textInto(&Values::uid)});
+  if (m.endDate)
+    reads.push_back({*m.endDate, [dateType, &text](int16_t f, Values &v) {
+                       v.endDateText = text(f);
+                       const int16_t order = isIsoDate(v.endDateText) ? int16_t{FT_DATE_YMD} : dateType;
+                       HOSTDATE d{0, 0, 0, UNSPECIFIED};
+                       v.endDateRead = GETIMPORTDATE(f, &d, order) == 1;
+                       v.endDate = {d.year, d.month, d.day};
+                     }});
   if (m.endTime)
     reads.push_back({*m.endTime, [](int16_t f, Values &v) {
                        auto t = readInt(f, FT_TIME);
@@ -424,9 +436,22 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v, std::string &why) {
     minutes = v.dateMinutes;
   }
   auto plan = planEvent(v.date, s.defaultYear, keywordOf(v.repeat), v.ordinal);
+  // --end-date: the event's last day, a whole date on or after its first.
+  std::optional<Day> lastDay;
+  if (const std::string text = eventText(v.endDateText); plan && !text.empty()) {
+    const RecordDate &e = v.endDate;
+    const Day last{e.year == UNSPECIFIED ? 0 : windowedYear(e.year), e.month, e.day};
+    if (!v.endDateRead || e.month == QZ_UNSPECIFIED_BYTE || e.day == QZ_UNSPECIFIED_BYTE ||
+        !isCalendarDay(last) || before(last, plan->first)) {
+      why = "end date " + text + " is not a date on or after the start";
+      return nullptr;
+    }
+    if (before(plan->first, last)) lastDay = last;
+  }
   // The end, where it is written, must fit the calendar as the start does.
   const Day endDay = !plan ? Day{}
-                     : !minutes ? nextDay(plan->first)
+                     : !minutes ? nextDay(lastDay.value_or(plan->first))
+                     : lastDay ? *lastDay
                      : v.endRead && validMinutes(v.end) && v.end <= *minutes ? nextDay(plan->first)
                                                                              : plan->first;
   if (!plan || endDay.year > LAST_YEAR) {
@@ -446,10 +471,13 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v, std::string &why) {
     icalcomponent_add_property(
         ev, withZone(made(icalproperty_new_dtstart(icalTime(plan->first, *minutes, s.zone))), s.zone,
                      s.zoneName));
-    if (v.endRead && validMinutes(v.end)) {
-      // An end at or before the start is on the next day (endDay).
+    if ((v.endRead && validMinutes(v.end)) || lastDay) {
+      // An end at or before the start is on the next day (endDay); on a
+      // later last day without an end time, the event ends at its start's
+      // time of day.
+      const int endMinutes = v.endRead && validMinutes(v.end) ? v.end : *minutes;
       icalcomponent_add_property(
-          ev, withZone(made(icalproperty_new_dtend(icalTime(endDay, v.end, s.zone))), s.zone,
+          ev, withZone(made(icalproperty_new_dtend(icalTime(endDay, endMinutes, s.zone))), s.zone,
                        s.zoneName));
     } else {
       icalcomponent_add_property(

@@ -104,6 +104,17 @@ Weekday weekdayOf(const Day &d) {
   return static_cast<Weekday>(w < 0 ? w + 7 : w);
 }
 
+bool isCalendarDay(const Day &d) {
+  return d.year >= 1 && d.year <= LAST_YEAR && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= daysInMonth(d.year, d.month);
+}
+
+bool before(const Day &a, const Day &b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.month != b.month) return a.month < b.month;
+  return a.day < b.day;
+}
+
 Day nextDay(const Day &d) {
   if (d.day < daysInMonth(d.year, d.month)) return {d.year, d.month, d.day + 1};
   if (d.month < 12) return {d.year, d.month + 1, 1};

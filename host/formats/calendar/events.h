@@ -83,6 +83,10 @@ std::optional<Plan> planEvent(const RecordDate &date, int stampYear, Keyword key
 
 // The day after d.
 Day nextDay(const Day &d);
+// Whether d is a day of the calendar, 1 January 1 to 31 December LAST_YEAR.
+bool isCalendarDay(const Day &d);
+// Whether a comes before b.
+bool before(const Day &a, const Day &b);
 
 } // namespace wksimport
 
