@@ -735,6 +735,32 @@ TEST(CalendarMapping, AnEndDateMakesAnEventOfSeveralDays) {
                                                           "SUMMARY:One day"}));
 }
 
+// --duration FIELD: each event's length from a field, in minutes or h:mm;
+// an empty one takes the default, a text that is neither skips the record.
+TEST(CalendarMapping, ADurationFromAField) {
+  wkb::Sheet s;
+  s.bof().range("Database", 0, 0, 2, 4);
+  s.label(0, 0, "'Date").label(1, 0, "'Long").label(2, 0, "'Title");
+  s.label(0, 1, "'3/7/1994 9:00").number(1, 1, 90).label(2, 1, "'Number");
+  s.label(0, 2, "'3/7/1994 9:00").label(1, 2, "'2:15").label(2, 2, "'Hours");
+  s.label(0, 3, "'3/7/1994 9:00").label(2, 3, "'Default");
+  s.label(0, 4, "'3/7/1994 9:00").label(1, 4, "'long").label(2, 4, "'Bad");
+  s.eof();
+  wkb::TempFile f(s.bytes);
+  Result r = wksimport({"--format", "ics", "--start", "Date", "--summary", "Title", "--duration",
+                        "Long", f.path()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("wksimport: row 5: duration long is not minutes or h:mm\n"),
+            std::string::npos)
+      << r.err;
+  Component cal = parse(r.out);
+  auto evs = events(cal.get());
+  ASSERT_EQ(evs.size(), 3u);
+  EXPECT_EQ(propertyValue(evs[0], ICAL_DURATION_PROPERTY), "PT1H30M");
+  EXPECT_EQ(propertyValue(evs[1], ICAL_DURATION_PROPERTY), "PT2H15M");
+  EXPECT_EQ(propertyValue(evs[2], ICAL_DURATION_PROPERTY), "PT1H");
+}
+
 // The calendar holds dates up to the end of 3000 (libical writes later ones
 // as 00000000): an event that would start or end later, by text or by date
 // number, is a record skipped; a stamp at the end of 3000 is still written.

@@ -303,11 +303,17 @@ constexpr KnownOption OPTIONS[] = {
     {0, "end-date", "FIELD", "the last day of an event of several days",
      calendarField<&CalendarOptions::endDate>, Action::Run, Section::Calendar, ICS, {}, {},
      MODE_RECORDS},
-    {0, "duration", "MINUTES",
-     "the length when there is no end time (default 60);\n"
-     "without a time of day an event is all-day",
+    {0, "duration", "MINUTES|FIELD",
+     "the length when there is no end time (default 60),\n"
+     "or the field that gives it (minutes or h:mm); without\n"
+     "a time of day an event is all-day",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
        if (v.empty()) return needsValue(name);
+       // Digits are minutes; anything else names a field.
+       if (v.find_first_not_of("0123456789-") != std::string_view::npos) {
+         o.calendar.durationField = std::string(v);
+         return {};
+       }
        auto m = parseMinutes(v);
        if (!m) return badMinutes(name, v);
        o.calendar.duration = *m;

@@ -35,6 +35,7 @@ struct Values {
   int16_t time = INT16_MIN;
   bool endRead = false;
   int16_t end = INT16_MIN;
+  std::string durationText;
   bool endDateRead = false;
   RecordDate endDate;
   std::string endDateText;
@@ -248,7 +249,7 @@ icalproperty *withZone(icalproperty *p, icaltimezone *zone, const std::string &z
 struct Mapping {
   size_t date = 0;
   std::optional<size_t> time, summary, description, location, categories, endTime, alarm,
-      repeat, repeatWeek, uid, endDate;
+      repeat, repeatWeek, uid, endDate, duration;
 };
 
 // The fields of the calendar options; the first that names no field is put
@@ -283,6 +284,7 @@ std::optional<Mapping> resolve(const CalendarOptions &o, const Records &records,
   optional(o.repeatWeek, m.repeatWeek);
   optional(o.uid, m.uid);
   optional(o.endDate, m.endDate);
+  optional(o.durationField, m.duration);
   if (!missing.empty()) return std::nullopt;
   return m;
 }
@@ -331,6 +333,7 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
   if (m.categories) reads.push_back({*m.categories, textInto(&Values::categories)});
   if (m.repeat) reads.push_back({*m.repeat, textInto(&Values::repeat)});
   if (m.uid) reads.push_back({*m.uid, textInto(&Values::uid)});
+  if (m.duration) reads.push_back({*m.duration, textInto(&Values::durationText)});
   if (m.endDate)
     reads.push_back({*m.endDate, [dateType, &text](int16_t f, Values &v) {
                        v.endDateText = text(f);
@@ -358,6 +361,29 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
 }
 
 bool validMinutes(int16_t m) { return m >= 0 && m < 24 * 60; }
+
+// A duration as a field gives it: minutes (90, or the number 90.) or h:mm
+// (1:30), up to a leap year; none for any other text.
+std::optional<int> durationMinutes(std::string_view t) {
+  auto number = [](std::string_view s, int &to) {
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    to = std::stoi(std::string(s));
+    return true;
+  };
+  int minutes = 0, hours = 0;
+  if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+  if (size_t colon = t.find(':'); colon != std::string_view::npos) {
+    if (t.size() - colon - 1 != 2 || !number(t.substr(0, colon), hours) ||
+        !number(t.substr(colon + 1), minutes) || minutes > 59)
+      return std::nullopt;
+    minutes += hours * 60;
+  } else if (!number(t, minutes)) {
+    return std::nullopt;
+  }
+  if (minutes > 366 * 24 * 60) return std::nullopt;
+  return minutes;
+}
 
 // The comma-separated values of a categories field, without blanks around.
 std::vector<std::string> splitCategories(const std::string &s) {
@@ -454,6 +480,15 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v, std::string &why) {
                      : lastDay ? *lastDay
                      : v.endRead && validMinutes(v.end) && v.end <= *minutes ? nextDay(plan->first)
                                                                              : plan->first;
+  int duration = s.options.duration;
+  if (const std::string text = eventText(v.durationText); plan && !text.empty()) {
+    auto m = durationMinutes(text);
+    if (!m) {
+      why = "duration " + text + " is not minutes or h:mm";
+      return nullptr;
+    }
+    duration = *m;
+  }
   if (!plan || endDay.year > LAST_YEAR) {
     const bool late = v.date.year != UNSPECIFIED && windowedYear(v.date.year) > LAST_YEAR;
     why = !plan && !late ? dateText + " is not a date of the calendar"
@@ -481,7 +516,7 @@ icalcomponent *makeEvent(EventSettings &s, const Values &v, std::string &why) {
                        s.zoneName));
     } else {
       icalcomponent_add_property(
-          ev, made(icalproperty_new_duration(icaldurationtype_from_int(s.options.duration * 60))));
+          ev, made(icalproperty_new_duration(icaldurationtype_from_int(duration * 60))));
     }
   } else {
     icalcomponent_add_property(ev, made(icalproperty_new_dtstart(icalDay(plan->first))));

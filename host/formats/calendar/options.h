@@ -22,6 +22,7 @@ struct CalendarOptions {
   std::optional<std::string> endTime;
   std::optional<std::string> endDate;  // the field of a multi-day event's last day
   int32_t duration = 60;         // minutes, when there is no end time
+  std::optional<std::string> durationField;  // the field that gives them, minutes or h:mm
   std::optional<std::string> alarm;
   int32_t alarmMinutes = 15;     // before the start
   std::optional<std::string> repeat;
