@@ -71,6 +71,15 @@ bool fits16(const WKSBOUNDS &b) {
   return cols >= 1 && rows >= 1 && cols <= MAX_SPAN && rows <= MAX_SPAN;
 }
 
+// Why WKSOPEN refused a file, its error cleared before the open: the file
+// could not be opened (no name, missing, unreadable, a folder, whose read
+// the system refuses), or it opened and its first record is not a WKS or
+// WK1 beginning of file (the file is empty or cut, or of another kind).
+int16_t openFailure(const WKSFILE &wks) {
+  const bool notOpened = wks.error == WKS_ERR_NONAME || wks.error == WKS_ERR_OPEN || wks.osError != 0;
+  return notOpened ? QZ_ERR_NOT_FOUND : QZ_ERR_NOT_WORKSHEET;
+}
+
 QZRANGE toRange(const WKSBOUNDS &b) { return {b.firstCol, b.firstRow, b.lastCol, b.lastRow}; }
 
 // The active area that a scan found: the RANGE record when a cell lies in
@@ -124,7 +133,8 @@ QZ_EXPORT int16_t IMPORTOPENRANGE(const char *fileName, int16_t how, const char 
   } else if (how != QZ_RANGE_ACTIVE && how != QZ_RANGE_CELLS) {
     return QZ_ERR_ARGUMENT;
   }
-  if (!importBegin(fileName)) return QZ_ERR_CANNOT_OPEN;
+  s.wks.error = 0;
+  if (!importBegin(fileName)) return openFailure(s.wks);
 
   int16_t r = 0;
   if (how == QZ_RANGE_NAME) {
@@ -167,7 +177,8 @@ QZ_EXPORT int16_t GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMED
                                 int16_t room) {
   if (!info || room < 0 || (room > 0 && !ranges)) return QZ_ERR_ARGUMENT;
   infoSheet.osError = 0; // a new file: no failure of the system on it yet
-  if (!WKSOPEN(&infoSheet, fileName)) return QZ_ERR_CANNOT_OPEN;
+  infoSheet.error = 0;
+  if (!WKSOPEN(&infoSheet, fileName)) return openFailure(infoSheet);
   NameList list{ranges, room, 0};
   WKSSHEETSCAN scan;
   int16_t r = wksScanSheet(&infoSheet, &scan, takeName, &list);
@@ -216,6 +227,11 @@ QZ_EXPORT int16_t GETIMPORTREADERROR(int32_t *osError, int64_t *offset) {
   *osError = from->osError;
   *offset = from->osErrorAt;
   return 1;
+}
+
+QZ_EXPORT uint32_t GETIMPORTVERSION(void) {
+  return (uint32_t{QZNV_WKS_VERSION_MAJOR} << 16) | (uint32_t{QZNV_WKS_VERSION_MINOR} << 8) |
+         uint32_t{QZNV_WKS_VERSION_PATCH};
 }
 
 // GETIMPORTRAWSTRING shares GETIMPORTSTRING's road: it is in getstring.cpp.

@@ -14,6 +14,17 @@
 
 #include <stdint.h>
 
+/* The version of this header and of the library built with it: the
+ * project's version (CMakeLists.txt reads these three lines). The library
+ * actually loaded tells its own through GETIMPORTVERSION. */
+#define QZNV_WKS_VERSION_MAJOR 1
+#define QZNV_WKS_VERSION_MINOR 0
+#define QZNV_WKS_VERSION_PATCH 0
+/* The three as GETIMPORTVERSION returns them. */
+#define QZNV_WKS_VERSION \
+    (((uint32_t)QZNV_WKS_VERSION_MAJOR << 16) | ((uint32_t)QZNV_WKS_VERSION_MINOR << 8) | \
+     (uint32_t)QZNV_WKS_VERSION_PATCH)
+
 /* QZ_API is the calling convention of every function that this header
  * declares. On Windows it is __stdcall, what a port of a 16-bit DLL's
  * FAR PASCAL exports expects (on x86_64 there is only the one convention);
@@ -130,7 +141,14 @@ int16_t  QZ_API IMPORTCLOSE(void);                                           /* 
  * opened, a read error) are shown as for the nine; the host's error report
  * is not called: the result says what happened.
  */
-#define QZ_ERR_CANNOT_OPEN (-1) /* not a WKS or WK1 worksheet, or not readable */
+#define QZ_ERR_NOT_WORKSHEET (-1) /* the file opened, but its first record is not a WKS
+                                    or WK1 beginning of file (an empty or cut file, a
+                                    file of another kind) */
+#define QZ_ERR_CANNOT_OPEN QZ_ERR_NOT_WORKSHEET /* the old name of -1, which until
+                                    QZ_ERR_NOT_FOUND was also given for a file that
+                                    could not be opened */
+#define QZ_ERR_NOT_FOUND   (-9) /* the file could not be opened: an empty name, a missing
+                                   or unreadable file, a folder */
 #define QZ_ERR_NO_RANGE    (-2) /* no range of that name; no cell for the active area */
 #define QZ_ERR_BAD_BOUNDS  (-3) /* bounds text not A1..H20 or A1:H20 (A..IV, 1..8192) */
 #define QZ_ERR_RANGE_SIZE  (-4) /* a last bound before the first, or more than 32767
@@ -200,7 +218,7 @@ typedef struct {
  * IMPORTOPEN, it first closes an import that is still open.
  * Result: the number of records (the range's rows less its first), 0 or
  * more; or QZ_ERR_BAD_BOUNDS, QZ_ERR_ARGUMENT (nothing opened, nothing
- * closed), QZ_ERR_CANNOT_OPEN, QZ_ERR_NO_RANGE, QZ_ERR_RANGE_SIZE,
+ * closed), QZ_ERR_NOT_FOUND, QZ_ERR_NOT_WORKSHEET, QZ_ERR_NO_RANGE, QZ_ERR_RANGE_SIZE,
  * QZ_ERR_READ (the worksheet left closed). bounds, when not null, receives
  * the range's bounds on success and with QZ_ERR_RANGE_SIZE. */
 int16_t QZ_API IMPORTOPENRANGE(const char *fileName, int16_t how, const char *range,
@@ -210,7 +228,7 @@ int16_t QZ_API IMPORTOPENRANGE(const char *fileName, int16_t how, const char *ra
  * ranges in file order, the first room of them into ranges (which may be
  * null when room is 0). It opens the file by itself and leaves an open
  * import as it was. Result: 0, info written; QZ_ERR_ARGUMENT,
- * QZ_ERR_CANNOT_OPEN; QZ_ERR_READ (info and ranges hold what the records
+ * QZ_ERR_NOT_FOUND, QZ_ERR_NOT_WORKSHEET (nothing written); QZ_ERR_READ (info and ranges hold what the records
  * before the failure gave). Call again with room = info->rangeCount for
  * every range. */
 int16_t QZ_API GETIMPORTINFO(const char *fileName, QZSHEETINFO *info, QZNAMEDRANGE *ranges,
@@ -248,6 +266,11 @@ int16_t QZ_API GETIMPORTRAWSTRING(int16_t field, char *buffer, uint16_t length);
  * failure counts. 0 when none did (nothing written). QZ_ERR_ARGUMENT for a
  * null pointer (nothing written). */
 int16_t QZ_API GETIMPORTREADERROR(int32_t *osError, int64_t *offset);           /* 14 */
+
+/* 15. The version of the library actually loaded, which may differ from the
+ * header the host was built with: (major << 16) | (minor << 8) | patch, as
+ * QZNV_WKS_VERSION is for the header. Needs no open import. */
+uint32_t QZ_API GETIMPORTVERSION(void);                                        /* 15 */
 
 /* Host side of the platform layer: the field list block and the reports.
  *

@@ -13,7 +13,7 @@ endif()
 
 file(GLOB_RECURSE pc_files ${prefix}/*/qznv-wks.pc)
 file(GLOB_RECURSE config_files ${prefix}/*/qznv-wks-config.cmake)
-foreach(f include/qznv-wks.h bin/wksimport share/man/man1/wksimport.1
+foreach(f include/qznv-wks.h share/doc/qznv-wks/README.md bin/wksimport share/man/man1/wksimport.1
           share/bash-completion/completions/wksimport)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")

@@ -376,13 +376,16 @@ TEST(ImportOpenRange, TheActiveAreaLeavesOutPlacesOutsideTheFormatsLimits) {
   EXPECT_EQ(IMPORTOPENRANGE(lone.path(), QZ_RANGE_ACTIVE, nullptr, nullptr), QZ_ERR_NO_RANGE);
 }
 
+
 TEST(ImportOpenRange, FailuresLeaveNoImportOpen) {
   TempFile good(mixedSheet().bytes);
   TempFile quattro(Sheet().bof(0x5120).eof().bytes);
   Sheet cut = mixedSheet();
   cut.bytes.resize(cut.bytes.size() - 20); // a record cut short near the end
   TempFile damaged(cut.bytes);
+  TempFile empty(Bytes{});
   const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
+  const std::string folder = QZNV_SOURCE_DIR "/examples";
   struct Case {
     const char *name;
     std::string file;
@@ -391,11 +394,15 @@ TEST(ImportOpenRange, FailuresLeaveNoImportOpen) {
     int16_t result;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"missing file", missing, QZ_RANGE_NAME, "Database", QZ_ERR_CANNOT_OPEN,
+      {"missing file", missing, QZ_RANGE_NAME, "Database", QZ_ERR_NOT_FOUND,
        {wksBox(38, "WKSOPEN: Error opening file")}},
-      {"not a worksheet", quattro.path(), QZ_RANGE_ACTIVE, nullptr, QZ_ERR_CANNOT_OPEN,
+      {"a folder", folder, QZ_RANGE_NAME, "Database", QZ_ERR_NOT_FOUND,
+       {wksBox(38, "WKSOPEN: Error opening file")}},
+      {"not a worksheet", quattro.path(), QZ_RANGE_ACTIVE, nullptr, QZ_ERR_NOT_WORKSHEET,
        {wksBox(39, "WKSOPEN: Not WKS or WK1 file")}},
-      {"empty name", "", QZ_RANGE_BOUNDS, "A1..B2", QZ_ERR_CANNOT_OPEN,
+      {"empty file", empty.path(), QZ_RANGE_ACTIVE, nullptr, QZ_ERR_NOT_WORKSHEET,
+       {wksBox(27, "WKSNEXTR: Read Error")}},
+      {"empty name", "", QZ_RANGE_BOUNDS, "A1..B2", QZ_ERR_NOT_FOUND,
        {wksBox(37, "WKSOPEN: Both worksheet names are empty")}},
       {"read error in the active area's pass", damaged.path(), QZ_RANGE_ACTIVE, nullptr,
        QZ_ERR_READ, {wksBox(27, "WKSNEXTR: Read Error")}},
@@ -515,6 +522,8 @@ TEST(GetImportInfo, Errors) {
   s.bof().range("First", 0, 0, 1, 1).label(0, 0, "'a");
   s.recordWithLength(15, 40, {0xFF, 1, 0, 0, 0, '\'', 'b'}); // cut short: the file ends
   TempFile damaged(s.bytes);
+  TempFile quattro(Sheet().bof(0x5120).eof().bytes);
+  TempFile empty(Bytes{});
   const std::string missing = QZNV_BINARY_DIR "/no-such-worksheet.wk1";
   QZSHEETINFO info;
   QZNAMEDRANGE r[2];
@@ -530,8 +539,14 @@ TEST(GetImportInfo, Errors) {
       {"no info", good.path(), nullptr, r, 2, QZ_ERR_ARGUMENT, {}},
       {"room without a buffer", good.path(), &info, nullptr, 1, QZ_ERR_ARGUMENT, {}},
       {"negative room", good.path(), &info, r, -1, QZ_ERR_ARGUMENT, {}},
-      {"missing file", missing, &info, r, 2, QZ_ERR_CANNOT_OPEN,
+      {"missing file", missing, &info, r, 2, QZ_ERR_NOT_FOUND,
        {wksBox(38, "WKSOPEN: Error opening file")}},
+      {"a folder", QZNV_SOURCE_DIR "/examples", &info, r, 2, QZ_ERR_NOT_FOUND,
+       {wksBox(38, "WKSOPEN: Error opening file")}},
+      {"not a worksheet", quattro.path(), &info, r, 2, QZ_ERR_NOT_WORKSHEET,
+       {wksBox(39, "WKSOPEN: Not WKS or WK1 file")}},
+      {"empty file", empty.path(), &info, r, 2, QZ_ERR_NOT_WORKSHEET,
+       {wksBox(27, "WKSNEXTR: Read Error")}},
       {"read error", damaged.path(), &info, r, 2, QZ_ERR_READ,
        {wksBox(27, "WKSNEXTR: Read Error")}},
   };
@@ -550,6 +565,27 @@ TEST(GetImportInfo, Errors) {
   EXPECT_EQ(r[0], named("First", 11, {0, 0, 1, 1}));
   EXPECT_EQ(info.activeFrom, QZ_ACTIVE_CELLS);
   EXPECT_EQ(info.active, (QZRANGE{0, 0, 0, 0}));
+}
+
+// ---- the library's version ---------------------------------------------------------------
+
+TEST(GetImportVersion, TheLoadedLibraryTheHeaderAndTheProjectAgree) {
+  EXPECT_EQ(GETIMPORTVERSION(), QZNV_WKS_VERSION);
+  EXPECT_EQ(GETIMPORTVERSION(), (uint32_t{QZNV_WKS_VERSION_MAJOR} << 16) |
+                                    (uint32_t{QZNV_WKS_VERSION_MINOR} << 8) |
+                                    uint32_t{QZNV_WKS_VERSION_PATCH});
+  const std::string header = std::to_string(QZNV_WKS_VERSION_MAJOR) + "." +
+                             std::to_string(QZNV_WKS_VERSION_MINOR) + "." +
+                             std::to_string(QZNV_WKS_VERSION_PATCH);
+  EXPECT_EQ(header, QZNV_PROJECT_VERSION);
+  // Each part within its byte, so that the packed value keeps them apart.
+  EXPECT_LE(QZNV_WKS_VERSION_MINOR, 255);
+  EXPECT_LE(QZNV_WKS_VERSION_PATCH, 255);
+  // Needs no open import, and an open one does not change it.
+  TempFile f(mixedSheet().bytes);
+  ASSERT_EQ(IMPORTOPEN(f.path(), 0, 0), 3);
+  EXPECT_EQ(GETIMPORTVERSION(), QZNV_WKS_VERSION);
+  EXPECT_EQ(IMPORTCLOSE(), 0);
 }
 
 // ---- a field's exact number and its own bytes -----------------------------------------------

@@ -69,7 +69,7 @@ SheetInfo readSheetInfo(const std::string &file) {
   s.ranges.resize(256);
   auto room = static_cast<int16_t>(s.ranges.size());
   s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), room);
-  if (s.status != QZ_ERR_CANNOT_OPEN && s.info.rangeCount > room) {
+  if (s.status != QZ_ERR_CANNOT_OPEN && s.status != QZ_ERR_NOT_FOUND && s.info.rangeCount > room) {
     s.ranges.resize(static_cast<size_t>(s.info.rangeCount));
     s.status = GETIMPORTINFO(file.c_str(), &s.info, s.ranges.data(), s.info.rangeCount);
   }
@@ -212,6 +212,7 @@ ExitStatus refuseOpen(int16_t status, const Options &options, const Input &input
   const std::string &file = input.shownName();
   switch (status) {
   case QZ_ERR_CANNOT_OPEN:
+  case QZ_ERR_NOT_FOUND:
     complain("cannot import " + file + ": " + input.whyNotOpened());
     return STATUS_NOT_IMPORTED;
   case QZ_ERR_NO_RANGE: {
@@ -292,7 +293,7 @@ ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &ta
   SheetInfo sheet = readSheetInfo(input.path());
   releaseLibraryMessages(sheet.status != QZ_ERR_CANNOT_OPEN);
   if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
-  if (sheet.status == QZ_ERR_CANNOT_OPEN) {
+  if (sheet.status == QZ_ERR_CANNOT_OPEN || sheet.status == QZ_ERR_NOT_FOUND) {
     complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
     return STATUS_NOT_IMPORTED;
   }
