@@ -43,6 +43,8 @@ struct IMPORTSTATE {
 };
 extern IMPORTSTATE importState;
 static_assert(sizeof IMPORTSTATE::cellText >= WKS_TEXT); // every "%s" text fits
+// The header's longest field text is this buffer's size.
+static_assert(sizeof IMPORTSTATE::cellText == QZ_MAX_TEXT);
 
 // The export prototypes come from qznv-wks.h; every one has C linkage.
 

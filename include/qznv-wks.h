@@ -120,15 +120,104 @@ enum {
 #define QZ_MSG_CANNOT_OPEN 10690 /* not a WKS or WK1 worksheet, or not readable */
 #define QZ_MSG_NO_DATABASE 11060 /* no range named "Database" */
 
-/* The exports, by ordinal. */
+/* The longest text a field gives, in bytes with its NUL: a buffer of
+ * QZ_MAX_TEXT bytes never cuts a field's text (GETIMPORTSTRING,
+ * GETIMPORTRAWSTRING). */
+#define QZ_MAX_TEXT 500
+
+/* ---- The exports, by ordinal ---------------------------------------------
+ * A field is a column of the open range, counted from 0 (its first column);
+ * a record is a row, counted from 1 (the row below the field names). The
+ * field number is not checked against the range: a field past its last
+ * column reads the cell of that column in the record's row, which, where
+ * there is none, gives the empty text (GETIMPORTSTRING: "" and 1) and no
+ * value (GETIMPORTDATE, GETIMPORTINT: 0).
+ *
+ * Text encodings: field names (GETIMPORTFIELDS) and GETIMPORTRAWSTRING give
+ * the worksheet's own bytes, in its code page (437 by default);
+ * GETIMPORTSTRING converts them to Windows-1252 (ANSI). fileName is passed
+ * to the system as it is.
+ */
+
+/* 1. The exit procedure: exitCode is not used. Result: 1. */
 int16_t  QZ_API WEP(int16_t exitCode);                                       /* 1 */
+
+/* 2. A field of the selected record as a date into *date, by type (FT_DATE_MDY
+ * ... FT_DATE_SERIAL): a number in a date or time format by its date and
+ * time of day, any other text by the numbers in it (at least two), in the
+ * order that type names; only the parts of HOSTDATE that the type names are
+ * written, the rest keep the host's values; a part that the text gives as
+ * '*' is UNSPECIFIED. A type that names no date part writes nothing from a
+ * text and returns 1.
+ * Result: 1, date read; 0, nothing written: no import open, no record
+ * selected, date null, the field's text empty (an absent cell), or a text
+ * with fewer than two numbers. */
 int16_t  QZ_API GETIMPORTDATE(int16_t field, HOSTDATE *date, int16_t type);  /* 2 */
+
+/* 3. A field of the selected record as a number into *result, by type: for
+ * FT_YEAR ... FT_MINUTE2 a number in a date or time format gives that part
+ * of its date or time of day; another numeric cell gives its value, cut to
+ * 16 bits (FT_YESNO: 1 for any value but 0); a text is read by the rules of
+ * the type ('*' and "all" give UNSPECIFIED or 0, FT_YESNO 1 for a text that
+ * begins with Y, FT_LETTER a letter's place from 0). An unknown type gives
+ * a numeric cell's value, and for a text writes nothing and returns 1.
+ * Result: 1; 0, nothing written: no import open, no record selected,
+ * result null, the field's text empty, or a time text that is no time. */
 int16_t  QZ_API GETIMPORTINT(int16_t field, int16_t *result, int16_t type);  /* 3 */
+
+/* 4. A field of the selected record as text, in Windows-1252: the cell's
+ * text as the worksheet shows it (a label with its prefix, a number in its
+ * format), a number in a date or time format as its date and time of day,
+ * "***" for a cell that cannot be read, the empty text for an absent cell.
+ * length is the buffer's size and counts the NUL: at most length - 1
+ * characters are written, then the NUL. The text is cut first, then its
+ * apostrophe prefix (') is dropped; the other prefixes (" ^ \) stay. A
+ * buffer of QZ_MAX_TEXT bytes holds every text. buffer may be null or
+ * length 0: nothing is written.
+ * Result: 1 (also for an empty text); 0, nothing written: no import open or
+ * no record selected. */
 int16_t  QZ_API GETIMPORTSTRING(int16_t field, char *buffer, uint16_t length); /* 4 */
+
+/* 5. The import excludes no value: *count, when count is not null, is set
+ * to 0; value is not used. Result: 1. */
 int16_t  QZ_API GETIMPORTEXCLUSIONS(int16_t value, int16_t *count);          /* 5 */
+
+/* 6. The field list of the open range: a new block (FIELDLIST) of
+ * 2 + 24 * count bytes, one entry per column of the range (none when its
+ * last column is before its first), whose name is the text of the range's
+ * first row in that column, in the worksheet's code page: cut to 19 bytes,
+ * then its apostrophe prefix dropped; "" for an absent cell;
+ * "***Bad Field***" for one that cannot be read. The host owns the block:
+ * it locks it with GlobalLock, and frees it with GlobalFree when done.
+ * Result: the block; 0 when no import is open or memory ran out (no block). */
 uint16_t QZ_API GETIMPORTFIELDS(void);                                       /* 6 */
+
+/* 7. Selects record number record: the row of the range's first row plus
+ * record. The number is not checked: 0 selects the field names' row, a
+ * number past the last record a row below the range (its fields read the
+ * cells there: the empty text where there are none).
+ * Result: 0 when no import is open (nothing selected). Otherwise the record
+ * is selected and the reader moved to its row: 1 when a cell was read
+ * there, -1 when the row lies after the worksheet's last cell, 0 when a
+ * read failed (the message box has shown it); when that record is
+ * selected already, its row number (zero-based), and nothing is read. */
 int16_t  QZ_API SETIMPORTRECORD(int16_t record);                             /* 7 */
+
+/* 8. Opens the worksheet fileName on its range named "Database" (its name
+ * compared without regard to case), first closing an import still open.
+ * reserved1 and reserved2 are not used.
+ * Result: the number of records (the range's rows less its first, the field
+ * names), 0 or more. 0 also when the open fails: the file cannot be opened
+ * or is not a WKS or WK1 worksheet (the host's report QzReportError /
+ * platformSetHostReport gets QZ_MSG_CANNOT_OPEN and fileName, after the
+ * worksheet reader's message box), or it has no range named "Database"
+ * (QZ_MSG_NO_DATABASE; the file is closed). A read error during the search
+ * is shown by the message box, and the import opens on what was read. */
 int16_t  QZ_API IMPORTOPEN(const char *fileName, int16_t reserved1, int32_t reserved2); /* 8 */
+
+/* 9. Closes the open import. Result: 0, closed, or when none is open; the
+ * worksheet reader's error number when the system refuses the close
+ * (shown in its message box; the import stays open). */
 int16_t  QZ_API IMPORTCLOSE(void);                                           /* 9 */
 
 /* ---- Extensions ----------------------------------------------------------
