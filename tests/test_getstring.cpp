@@ -3,6 +3,7 @@
 // into a guarded buffer and compares the text that arrives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -138,6 +139,29 @@ TEST(GetImportString, OnlyDateAndTimeFormatsRender) {
     OpenRecord rec({number(36526.75, f)});
     int16_t result;
     EXPECT_EQ(readString(0, 32, &result), "36526.75");
+  }
+}
+
+// A buffer of QZ_MAX_TEXT bytes holds the longest texts whole: a label of
+// 240 characters, of either prefix, in both encodings.
+TEST(GetImportString, ABufferOfTheLongestTextCutsNothing) {
+  const std::string body(239, 'x');
+  struct Case {
+    const char *name;
+    std::string label;
+    std::string expected;
+  } cases[] = {
+      {"apostrophe", "'" + body, body},
+      {"quote", "\"" + body, "\"" + body},
+  };
+  for (const Case &c : cases) {
+    OpenRecord rec({label(c.label.c_str())});
+    std::vector<char> buf(QZ_MAX_TEXT, GUARD);
+    EXPECT_EQ(GETIMPORTSTRING(0, buf.data(), QZ_MAX_TEXT), 1) << c.name;
+    EXPECT_EQ(std::string(buf.data()), c.expected) << c.name;
+    std::fill(buf.begin(), buf.end(), GUARD);
+    EXPECT_EQ(GETIMPORTRAWSTRING(0, buf.data(), QZ_MAX_TEXT), 1) << c.name;
+    EXPECT_EQ(std::string(buf.data()), c.expected) << c.name;
   }
 }
 
