@@ -82,7 +82,7 @@ ExitStatus runImport(const Options &options) {
   // library's box about it would say the same again.
   holdLibraryMessages();
   int16_t count = import.open(input.path(), choice, bounds);
-  releaseLibraryMessages(count != QZ_ERR_CANNOT_OPEN);
+  releaseLibraryMessages(count != QZ_ERR_CANNOT_OPEN && count != QZ_ERR_NOT_FOUND);
   if (count < 0 && refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (count < 0) return refuseOpen(count, options, input, choice, bounds, oem);
   if (!withinWorksheet(bounds)) return refuseOutside(input, bounds);

@@ -291,7 +291,7 @@ ExitStatus showInfo(const Options &options, const Input &input, OutputTarget &ta
                     OemText &oem) {
   holdLibraryMessages();
   SheetInfo sheet = readSheetInfo(input.path());
-  releaseLibraryMessages(sheet.status != QZ_ERR_CANNOT_OPEN);
+  releaseLibraryMessages(sheet.status != QZ_ERR_CANNOT_OPEN && sheet.status != QZ_ERR_NOT_FOUND);
   if (refuseReadError(input)) return STATUS_NOT_IMPORTED;
   if (sheet.status == QZ_ERR_CANNOT_OPEN || sheet.status == QZ_ERR_NOT_FOUND) {
     complain("cannot import " + input.shownName() + ": " + input.whyNotOpened());
