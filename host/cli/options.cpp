@@ -88,7 +88,8 @@ std::string needsValue(std::string_view name) {
   return "option '" + std::string(name) + "' needs a value";
 }
 
-// A calendar option that names a field: its value, which may not be empty.
+// A calendar option's text (a field's name, mostly): its value, which may
+// not be empty.
 template <auto Member> std::string calendarField(std::string_view name, std::string_view v,
                                                  Options &o) {
   if (v.empty()) return needsValue(name);
@@ -269,11 +270,7 @@ constexpr KnownOption OPTIONS[] = {
      "the start: DATE read as a date (with its time of day\n"
      "when there is no TIME field), TIME as a time of day;\n"
      "required. A date with * repeats (see the README)",
-     [](std::string_view name, std::string_view v, Options &o) -> std::string {
-       if (v.empty()) return needsValue(name);
-       o.calendar.start = std::string(v);
-       return {};
-     },
+     calendarField<&CalendarOptions::start>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "date-order", "ORDER", "mdy (the default), dmy or ymd: how a text date reads",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {
@@ -286,11 +283,7 @@ constexpr KnownOption OPTIONS[] = {
      },
      Action::Run, Section::Calendar, ICS, {}, "mdy dmy ymd", MODE_RECORDS},
     {0, "summary", "FIELD", "the event's title; required",
-     [](std::string_view name, std::string_view v, Options &o) -> std::string {
-       if (v.empty()) return needsValue(name);
-       o.calendar.summary = std::string(v);
-       return {};
-     },
+     calendarField<&CalendarOptions::summary>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "description", "FIELD", "the event's description", calendarField<&CalendarOptions::description>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
@@ -352,11 +345,7 @@ constexpr KnownOption OPTIONS[] = {
      },
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "calendar-name", "TEXT", "the calendar's name, as calendar programs show it",
-     [](std::string_view name, std::string_view v, Options &o) -> std::string {
-       if (v.empty()) return needsValue(name);
-       o.calendar.calendarName = std::string(v);
-       return {};
-     },
+     calendarField<&CalendarOptions::calendarName>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "repeat-count", "N",
      "a repeating event happens N times (1 to 9999), not\n"
@@ -421,11 +410,7 @@ constexpr KnownOption OPTIONS[] = {
      calendarField<&CalendarOptions::uid>, Action::Run, Section::Calendar, ICS, {}, {},
      MODE_RECORDS},
     {0, "uid-prefix", "TEXT", "what every UID begins with (default wksimport-)",
-     [](std::string_view name, std::string_view v, Options &o) -> std::string {
-       if (v.empty()) return needsValue(name);
-       o.calendar.uidPrefix = std::string(v);
-       return {};
-     },
+     calendarField<&CalendarOptions::uidPrefix>,
      Action::Run, Section::Calendar, ICS, {}, {}, MODE_RECORDS},
     {0, "tz", "ZONE", "times in ZONE (Europe/Berlin), not floating local times",
      [](std::string_view name, std::string_view v, Options &o) -> std::string {

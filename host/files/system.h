@@ -68,8 +68,6 @@ std::string baseOf(const std::string &path);
 // Symbolic links in the last part of path followed to what they name, which
 // need not exist yet. False with errno set for a loop of links.
 bool followLinks(std::string &path);
-// The full path of an existing file; path itself when it has none.
-std::string fullPath(const std::string &path);
 
 // The longest path a temporary file may have, its terminating NUL included.
 extern const size_t PATH_ROOM;

@@ -93,14 +93,20 @@ bool TempFile::createNamed() {
   return true;
 }
 
-bool TempFile::create(const std::string &dir, const std::string &prefix) {
+// dir/prefix, the name a file is made with but for its six unique
+// characters; false (ENAMETOOLONG) when those and the NUL would not fit.
+bool TempFile::setStem(const std::string &dir, const std::string &prefix) {
   stem_ = sys::joinPath(dir, prefix);
   shown_ = stem_ + "XXXXXX";
-  // The six characters that make it unique, and the NUL.
   if (stem_.size() + 6 >= sys::PATH_ROOM || stem_.size() + 6 >= MAX_PATH_BYTES) {
     errno = ENAMETOOLONG;
     return false;
   }
+  return true;
+}
+
+bool TempFile::create(const std::string &dir, const std::string &prefix) {
+  if (!setStem(dir, prefix)) return false;
   sys::InterruptsHeld held;
   // Where the file system has no nameless files (or refuses one for any
   // reason), the named file says why it cannot be made either.
@@ -112,11 +118,7 @@ bool TempFile::create(const std::string &dir, const std::string &prefix) {
 }
 
 bool TempFile::createForReading(const std::string &dir, const std::string &prefix) {
-  stem_ = sys::joinPath(dir, prefix);
-  if (stem_.size() + 6 >= sys::PATH_ROOM || stem_.size() + 6 >= MAX_PATH_BYTES) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
+  if (!setStem(dir, prefix)) return false;
   sys::InterruptsHeld held;
   if (!createNamed()) return false;
   // Once it can be opened by a path of its own, the name goes at once.

@@ -46,6 +46,7 @@ public:
 private:
   bool publish(const std::string &name);
   bool createNamed();
+  bool setStem(const std::string &dir, const std::string &prefix);
   int fd_ = -1;
   int slot_ = -1;      // where the interrupt's cleanup finds the name
   std::string path_;   // the name, or the path of the open file

@@ -178,6 +178,23 @@ bool isDate(int16_t field, const FieldType &type, const TypedValue &v, std::arra
 
 } // namespace
 
+CellNumber cellNumber(int16_t field, const char *text) {
+  // The library's text of a number or date starts with a digit or a minus
+  // sign, of an error value it is ERR; any other text needs no second look
+  // at its cell (which, after a formula's string result, would read the
+  // file again from its start).
+  const char first = text[0];
+  if (!((first >= '0' && first <= '9') || first == '-' || std::strcmp(text, "ERR") == 0))
+    return {};
+  CellNumber n;
+  if (GETIMPORTREAL(field, &n.value) != 1) return {};
+  // NaN and the infinities are the worksheet's error values.
+  n.kind = !std::isfinite(n.value)  ? CellNumber::Error
+           : isDateRendering(text) ? CellNumber::Date
+                                   : CellNumber::Number;
+  return n;
+}
+
 TableWriter::TableWriter(const WriterSettings &settings, const std::array<bool, 256> &escapes,
                          bool json)
     : settings_(settings), json_(json) {
@@ -253,7 +270,7 @@ void TableWriter::startRecord() {
 void TableWriter::release() {
   writeHeldRecords();
   beginRecord();
-  for (size_t k = 0; k < emptyFields_; ++k) writeAbsent((*types_)[k]);
+  for (size_t k = 0; k < emptyFields_; ++k) writeAbsent();
   holding_ = false;
 }
 
@@ -265,7 +282,7 @@ void TableWriter::finishRecord() {
 void TableWriter::writeHeldRecords() {
   for (; held_ > 0; --held_) {
     beginRecord();
-    for (const FieldType *type : *types_) writeAbsent(type);
+    for (size_t k = 0; k < types_->size(); ++k) writeAbsent();
     endRecord();
   }
 }
@@ -287,12 +304,7 @@ void TableWriter::writeText(int16_t field) {
   GETIMPORTRAWSTRING(field, text_.data(), static_cast<uint16_t>(text_.size()));
   text_.back() = '\0';
   if (text_[0] == '\0') {
-    // An empty cell: nothing, or null in JSON.
-    if (holding_) {
-      ++emptyFields_;
-      return;
-    }
-    value(json_ ? "null" : "", json_);
+    emit(absent(), json_);  // an empty cell
     return;
   }
   if (holding_) release();
@@ -306,50 +318,38 @@ void TableWriter::writeText(int16_t field) {
 // A number cell written exactly, or a date or time number in ISO 8601;
 // false for every other cell (and for a number the style leaves alone).
 bool TableWriter::writeNumber(int16_t field) {
-  // The library's text of a number or date starts with a digit or a minus
-  // sign; any other text needs no second look at its cell (which, after a
-  // formula's string result, would read the file again from its start).
-  const char first = text_[0];
-  // ERR is the library's text of an error value, which JSON writes as null
-  // (a label ERR has no number and stays).
-  const bool error = json_ && !settings_.style.errorsAsText && std::strcmp(text_.data(), "ERR") == 0;
-  if (!((first >= '0' && first <= '9') || first == '-' || error)) return false;
-  double v;
-  if (GETIMPORTREAL(field, &v) != 1) return false;
-  if (isDateRendering(text_.data())) {
-    if (!settings_.style.isoDates) return false;
-    value(isoDateTime(v), false);
+  const TextStyle &style = settings_.style;
+  const CellNumber n = cellNumber(field, text_.data());
+  switch (n.kind) {
+  case CellNumber::None: return false;
+  case CellNumber::Date:
+    if (!style.isoDates) return false;
+    value(isoDateTime(n.value), false);
     return true;
-  }
-  if (!settings_.style.exactNumbers) return false;
-  // NaN and the infinities are the worksheet's error values: they have no
-  // number text; the library's (ERR) stays, or JSON writes null.
-  if (!std::isfinite(v)) {
-    if (!json_ || settings_.style.errorsAsText) return false;
+  case CellNumber::Number:
+    if (!style.exactNumbers) return false;
+    value(exactNumber(n.value), json_);
+    return true;
+  case CellNumber::Error:
+    // No number text: the library's (ERR) stays, or JSON writes null.
+    if (!style.exactNumbers || !json_ || style.errorsAsText) return false;
     value("null", true);
     return true;
   }
-  value(exactNumber(v), json_);
-  return true;
+  return false;
 }
 
 void TableWriter::writeTyped(int16_t field, const FieldType &type) {
   TypedValue v = type.reader == Reader::Date ? readDate(field, type) : readInteger(field, type);
   if (!settings_.raw && type.reader == Reader::Date && v.read && !isDate(field, type, v, text_)) {
     ++notDates_;
-    emit(json_ ? "null" : "", json_);
+    emit(absent(), json_);
     return;
   }
   scratch_.clear();
   if (json_) renderJson(type, v, scratch_);
-  else renderText(type, v, scratch_, settings_.style.fourDigitYears);
+  else renderText(type, v, scratch_, settings_.style.isoDates);
   emit(scratch_, json_);
-}
-
-// An absent value: nothing, or null in JSON.
-void TableWriter::writeAbsent(const FieldType *) {
-  if (json_) value("null", true);
-  else value("", false);
 }
 
 } // namespace wksimport

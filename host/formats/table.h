@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formats/writer.h"
+#include "qznv-wks.h"
 
 namespace wksimport {
 
@@ -20,8 +21,8 @@ public:
   bool listFields(const Records &records, Output &out) final;
 
   // The longest text that plainValue takes, its NUL included: the longest
-  // text the library builds is 499 bytes and its NUL.
-  static constexpr size_t MAX_PLAIN = 512;
+  // that a field gives.
+  static constexpr size_t MAX_PLAIN = QZ_MAX_TEXT;
 
 protected:
   // escapes: the bytes that the format's value() quotes or escapes. json:
@@ -70,7 +71,9 @@ private:
   void writeText(int16_t field);
   bool writeNumber(int16_t field);
   void writeTyped(int16_t field, const FieldType &type);
-  void writeAbsent(const FieldType *type);
+  // An absent or empty value as the format writes it: nothing, or null.
+  std::string_view absent() const { return json_ ? "null" : ""; }
+  void writeAbsent() { value(absent(), json_); }
   void startRecord();
   void release();
   void finishRecord();
@@ -90,6 +93,16 @@ private:
   std::array<char, MAX_PLAIN> text_{};
   std::string scratch_;
 };
+
+// What a field's text, as the library builds it, stands for: a date or time
+// number, another number (its double read with GETIMPORTREAL), an error
+// value (ERR), or none of them (a label, a formula's string). The cell is
+// read a second time only where its text can stand for a number.
+struct CellNumber {
+  enum Kind { None, Date, Number, Error } kind = None;
+  double value = 0;
+};
+CellNumber cellNumber(int16_t field, const char *text);
 
 std::unique_ptr<Writer> makeCsvWriter(const WriterSettings &settings);
 std::unique_ptr<Writer> makeTsvWriter(const WriterSettings &settings);

@@ -33,8 +33,7 @@ std::span<const FormatName> formatNames();
 // How the text fields of the records are written.
 struct TextStyle {
   bool exactNumbers = true;   // --numbers exact (text: false)
-  bool isoDates = true;       // --dates iso (text: false)
-  bool fourDigitYears = true;
+  bool isoDates = true;       // --dates iso (text: false); typed full years get four digits
   bool errorsAsText = false;  // JSON: an error value as ERR, not null
 };
 
@@ -51,7 +50,6 @@ struct WriterSettings {
 // The open import's records, as a writer reads them.
 struct Records {
   std::string shownName;         // the worksheet, for messages
-  std::string path;              // its file as the user named it; empty for standard input
   std::string rangeName;         // the range as --range named it
   int32_t firstCol = 0;          // the range's first column and row, zero-based
   int32_t firstRow = 0;

@@ -2,10 +2,10 @@
 #include "run/import.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 
+#include "formats/table.h"
 #include "text/values.h"
 
 #ifdef _WIN32
@@ -62,25 +62,15 @@ std::vector<std::string> readHeaderTexts(size_t fields, bool exactNumbers, bool 
   std::vector<std::string> texts(fields);
   // -1: the first row lies after the worksheet's last cell: it is empty.
   if (SETIMPORTRECORD(0) == -1) return texts;
-  // The longest text the library builds is 499 bytes and its NUL.
-  std::array<char, 512> text{};
+  std::array<char, QZ_MAX_TEXT> text{};
   for (size_t k = 0; k < fields; ++k) {
     const auto field = static_cast<int16_t>(k);
     GETIMPORTRAWSTRING(field, text.data(), static_cast<uint16_t>(text.size()));
     text.back() = '\0';
-    double v;
-    const bool number = (text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) &&
-                        GETIMPORTREAL(field, &v) == 1 && std::isfinite(v);
-    if (number && isDateRendering(text.data())) {
-      if (isoDates) {
-        texts[k] = isoDateTime(v);
-        continue;
-      }
-    } else if (number && exactNumbers) {
-      texts[k] = exactNumber(v);
-      continue;
-    }
-    texts[k] = std::string(oem.toUtf8(text.data()));
+    const CellNumber n = cellNumber(field, text.data());
+    if (n.kind == CellNumber::Date && isoDates) texts[k] = isoDateTime(n.value);
+    else if (n.kind == CellNumber::Number && exactNumbers) texts[k] = exactNumber(n.value);
+    else texts[k] = std::string(oem.toUtf8(text.data()));
   }
   return texts;
 }

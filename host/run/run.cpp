@@ -3,8 +3,6 @@
 // writer of the chosen format given the records.
 #include "run/run.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -45,7 +43,6 @@ WriterSettings writerSettings(const Options &options) {
   w.crlf = options.crlf.value_or(sys::CRLF_LINES);
   w.style.exactNumbers = options.numbers == Numbers::Exact;
   w.style.isoDates = options.dates == Dates::Iso;
-  w.style.fourDigitYears = w.style.isoDates;
   w.style.errorsAsText = options.errors == Errors::Text;
   w.calendar = options.calendar;
   return w;
@@ -89,7 +86,6 @@ ExitStatus runImport(const Options &options) {
 
   Records records;
   records.shownName = input.shownName();
-  records.path = options.file == "-" ? std::string() : options.file;
   records.rangeName = options.range;
   records.firstCol = bounds.firstCol;
   records.firstRow = bounds.firstRow;

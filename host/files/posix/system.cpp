@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 namespace wksimport::sys {
@@ -124,11 +123,6 @@ bool followLinks(std::string &path) {
   }
   errno = ELOOP;
   return false;
-}
-
-std::string fullPath(const std::string &path) {
-  std::unique_ptr<char, decltype(&std::free)> full(::realpath(path.c_str(), nullptr), &std::free);
-  return full ? std::string(full.get()) : path;
 }
 
 const size_t PATH_ROOM = PATH_MAX;

@@ -157,12 +157,6 @@ std::string baseOf(const std::string &path) {
 // Windows' links are reparse points that the kernel follows itself.
 bool followLinks(std::string &) { return true; }
 
-std::string fullPath(const std::string &path) {
-  char full[MAX_PATH + 1];
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return n > 0 && n <= MAX_PATH ? std::string(full, n) : path;
-}
-
 const size_t PATH_ROOM = MAX_PATH + 64;
 
 // Six letters and digits that differ from call to call and process to

@@ -16,12 +16,10 @@
 #include <new>
 #include <vector>
 
-#include "files/system.h"
 #include "formats/calendar/events.h"
 #include "formats/calendar/ical_api.h"
 #include "formats/field_types.h"
 #include "qznv-wks.h"
-#include "text/names.h"
 
 namespace wksimport {
 namespace {
@@ -65,8 +63,7 @@ public:
 
 private:
   OemText &oem_;
-  // The longest text the library builds is 499 bytes and its NUL.
-  std::array<char, 512> buffer_{};
+  std::array<char, QZ_MAX_TEXT> buffer_{};
 };
 
 // A label's alignment prefix that the library leaves on (" right, ^
@@ -297,7 +294,8 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
   reads.push_back({m.date, [dateType, ownTime, &text](int16_t f, Values &v) {
                      // An ISO 8601 date text is year, month, day, whatever
                      // order the other dates of the worksheet have.
-                     const int16_t order = isIsoDate(text(f)) ? int16_t{FT_DATE_YMD} : dateType;
+                     v.dateText = text(f);
+                     const int16_t order = isIsoDate(v.dateText) ? int16_t{FT_DATE_YMD} : dateType;
                      // With month, day, year order the datetime type reads
                      // the date and its time of day at once; in the other
                      // orders the time takes a second read of the cell.
@@ -315,7 +313,6 @@ std::vector<FieldRead> plannedReads(const Mapping &m, int16_t dateType, TextRead
                        v.dateMinutes = t.minutes;
                      }
                    }});
-  reads.push_back({m.date, [&text](int16_t f, Values &v) { v.dateText = text(f); }});
   if (m.time)
     reads.push_back({*m.time, [&text](int16_t f, Values &v) { v.timeText = text(f); }});
   if (m.time)
